@@ -87,7 +87,7 @@ class AccessControl {
 
 // A page command as the shell receives it. `page` is the calling page's address as the
 // shell knows it (never an address the page reports about itself).
-struct PageCommandCall {
+struct AccessRequest {
     std::string_view command;
     std::string_view window_label;
     std::string_view webview_label;
@@ -100,7 +100,7 @@ struct PassedCommand {
 
 // Lets a call through, or refuses it with "Command {name} not allowed by ACL".
 Result<PassedCommand> refuse_ungranted_command(const AccessControl& access,
-                                               const PageCommandCall& call);
+                                               const AccessRequest& call);
 
 // Whether a command name names a component's command ("plugin:<component>|<command>").
 bool is_component_command(std::string_view command);
