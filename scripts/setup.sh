@@ -14,6 +14,7 @@ packages=(
   xvfb xauth xdotool openbox x11-utils imagemagick
   python3 python3-pil python3-xlib icoutils minisign nodejs
   openssl ca-certificates util-linux iproute2 procps
+  python3-pytest xdg-utils libglib2.0-bin curl
 )
 
 missing=()
