@@ -118,6 +118,8 @@ def test_delay_stall_close_and_a_stopped_site(session):
     with pytest.raises(urllib.error.URLError) as refused:
         fetch(f"https://{SERVICE_HOST}/login")
     assert isinstance(refused.value.reason, ConnectionRefusedError)
+    site.start()
+    assert fetch(f"https://{SERVICE_HOST}/slow")[2] == b"ok"
 
 
 # -- links handed to the system -------------------------------------------------------------
@@ -219,6 +221,9 @@ def test_window_manager_and_window_helpers(session):
 
     session.click(x + w // 2, y + h // 2)
     assert client.next_event(Xlib.X.ButtonPress).detail == 1
+    session.click_window(win, 0.25, 10, button=3)
+    ev = client.next_event(Xlib.X.ButtonPress)
+    assert (ev.detail, ev.event_x, ev.event_y) == (3, w // 4, 10)
     session.key("a")
     client.next_event(Xlib.X.KeyPress)
 
@@ -229,3 +234,11 @@ def test_window_manager_and_window_helpers(session):
     shot = session.screenshot("window.png")
     assert shot.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
     client.d.close()
+
+
+@pytest.mark.no_site
+def test_offline_start_refuses_connections(session):
+    assert not session.site.running
+    with pytest.raises(urllib.error.URLError) as refused:
+        fetch(f"https://{SERVICE_HOST}/login")
+    assert isinstance(refused.value.reason, ConnectionRefusedError)

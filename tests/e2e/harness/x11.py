@@ -231,6 +231,14 @@ class X:
     def click(self, x, y, button=1):
         self.xdotool("mousemove", "--sync", x, y, "click", button)
 
+    def click_window(self, win, x, y, button=1):
+        """Clicks at (x, y) inside `win`; fractions (0 < v < 1) are taken of its size, so
+        (0.75, 0.9) hits the lower right, where a two-button dialog has its second button."""
+        left, top, w, h = self.geometry(win)
+        px = int(x * w) if isinstance(x, float) and 0 < x < 1 else int(x)
+        py = int(y * h) if isinstance(y, float) and 0 < y < 1 else int(y)
+        self.click(left + px, top + py, button)
+
     def key(self, *names):
         self.xdotool("key", "--clearmodifiers", *names)
 
