@@ -15,7 +15,8 @@ import Xlib.X
 import Xlib.Xatom
 import Xlib.display
 
-from harness import HOSTS, SERVICE_HOST, namespace, processes, wait_until
+from harness import HOSTS, SERVICE_HOST, Session, processes, wait_until
+from harness import namespace as netns
 
 
 def fetch(url, data=None, timeout=5):
@@ -34,10 +35,10 @@ def post_report(host, payload):
 
 # -- namespace, host names, TLS ------------------------------------------------------------
 def test_namespace_is_private_and_refuses_to_run_outside(monkeypatch):
-    assert namespace.in_private_namespace()
+    assert netns.in_private_namespace()
     monkeypatch.delenv("CORVELA_E2E_OUTER_MNTNS")
     with pytest.raises(RuntimeError, match="refusing"):
-        namespace.prepare()
+        netns.prepare()
 
 
 @pytest.mark.parametrize("url, expected", [
@@ -143,17 +144,20 @@ def test_start_captures_output_exit_code_and_fresh_folders(session):
     assert data == str(session.data_home) and config == str(session.config_home)
     assert home == str(session.home) and display == session.display_name
     assert mode == "700" and session.stderr() == "oops\n"
-    assert not os.listdir(session.data_home / "applications") == []
+    assert session.data_dir("desktop") == session.data_home / "com.quorlen.desktop"
+    assert not session.data_dir("institute").exists()
 
 
-def test_teardown_ends_the_program_its_children_and_escaped_daemons(session):
-    session.start("/bin/sh", ["-c", "setsid sleep 300 & sleep 300 & sleep 300"])
-    wait_until(lambda: len(processes.descendants(session.pid)) >= 2, 5)
-    session.stop_program()
-    assert not session.running()
-    # The setsid'd sleep left the group; the sweep at teardown still ends it.
-    processes.kill_descendants()
-    assert [p for p in processes.descendants() if p != os.getpid()] == []
+def test_teardown_ends_the_program_its_children_and_escaped_daemons(namespace):
+    artifacts = namespace.workdir / "teardown-artifacts"
+    s = Session(namespace, "teardown", artifacts)
+    s.start("/bin/sh", ["-c", "setsid sleep 300 & sleep 300 & sleep 300"])
+    wait_until(lambda: len(processes.descendants(s.pid)) >= 2, 5)
+    assert len(processes.descendants()) >= 5  # Xvfb, bus, sh and its sleeps
+    s.close()
+    assert processes.descendants() == []
+    # The setsid'd sleep left the program's process group; the final sweep still ended it.
+    assert (artifacts / "leftover-processes.txt").read_text().strip()
 
 
 # -- X, the window manager and window helpers -------------------------------------------------

@@ -25,6 +25,10 @@ _displays = itertools.count(10)  # each namespace has its own X socket folder
 _sessions = itertools.count(1)
 
 
+# Each edition keeps its data in $XDG_DATA_HOME/<identifier>.
+IDENTIFIERS = {"desktop": "com.quorlen.desktop", "institute": "com.corvela.institute"}
+
+
 def binary(edition):
     """Path of the program under test: "desktop" or "institute" (from CORVELA_BIN_*)."""
     var = {"desktop": "CORVELA_BIN_DESKTOP", "institute": "CORVELA_BIN_INSTITUTE"}[edition]
@@ -75,6 +79,10 @@ class Session:
             "NO_AT_BRIDGE": "1",
             "GDK_BACKEND": "x11",
         }
+
+    def data_dir(self, edition):
+        """Where the "desktop" or "institute" edition keeps its data in this session."""
+        return self.data_home / IDENTIFIERS[edition]
 
     def _folder(self, rel, mode=0o755):
         p = self.dir / rel
