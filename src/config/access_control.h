@@ -14,6 +14,7 @@
 
 #include "base/result.h"
 #include "base/url.h"
+#include "config/built_in_pages.h"
 #include "config/permissions.h"
 #include "config/url_pattern.h"
 
