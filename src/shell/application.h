@@ -2,6 +2,7 @@
 // Registering the program's parts with the shell, building the application from the
 // application context, and running its event loop.
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -65,6 +66,7 @@ Result<std::unique_ptr<Application>> build_application(ApplicationBuilder builde
 
 [[noreturn]] inline void run_event_loop(std::unique_ptr<Application> application) {
     application->run();
+    std::abort();  // run() ends the process itself
 }
 
 }  // namespace corvela

@@ -14,6 +14,7 @@
 
 namespace corvela {
 
+class Shell;
 class WebView;
 
 class Window {
@@ -33,6 +34,9 @@ class Window {
 
     // The web view this window hosts, or none once the window is gone.
     virtual std::shared_ptr<WebView> webview() const = 0;
+
+    // The shell the window belongs to, or none once the shell is gone.
+    virtual std::shared_ptr<Shell> shell() const { return nullptr; }
 };
 
 enum class WindowEventKind { CloseRequested, Destroyed, Resized, Moved, Focused, Unfocused };

@@ -137,6 +137,10 @@ std::shared_ptr<WebView> GtkShellWindow::webview() const {
     return webview_;
 }
 
+std::shared_ptr<Shell> GtkShellWindow::shell() const {
+    return shell_.lock();
+}
+
 void GtkShellWindow::create(const WindowBuilder& builder, GtkWidget* view,
                             std::shared_ptr<GtkShellWebView> webview) {
     const WindowSettings& s = builder.settings;

@@ -34,6 +34,7 @@ class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShe
     Status set_icon(IconImage icon) override;
     Status destroy() override;
     std::shared_ptr<WebView> webview() const override;
+    std::shared_ptr<Shell> shell() const override;
 
     // Creates the widgets from the builder's settings (loop thread).
     void create(const WindowBuilder& builder, GtkWidget* view,

@@ -1,0 +1,64 @@
+#include "main/program_parts.h"
+
+#include <thread>
+
+#include "app_icon/window_title.h"
+#include "main/link_policy.h"
+#include "main/media_permissions.h"
+#include "main/reveal.h"
+#include "main/test_section.h"
+#include "platform/system_opener.h"
+
+namespace corvela {
+
+namespace {
+
+// PENDING(update prompt): stands in until the update service brings its own component
+// and prompt thread; registering it keeps the components in their start-up order.
+class PendingUpdateComponent : public Component {
+  public:
+    std::string_view name() const override { return "updater"; }
+};
+
+}  // namespace
+
+std::shared_ptr<Component> make_update_component() {
+    return std::make_shared<PendingUpdateComponent>();
+}
+
+SetupParts program_setup_parts() {
+    SetupParts parts;
+    parts.guard_navigation = [](const Url& target) {
+        return guard_navigation(target, open_with_system);
+    };
+    parts.guard_new_window = [](const Url& target) {
+        return guard_new_window(target, open_with_system);
+    };
+    parts.decide_permission_request = [](const std::shared_ptr<WebView>& webview,
+                                         PermissionKind kind) {
+        return decide_permission_request(webview, kind);
+    };
+    parts.grant_media_permissions = [](WebView& webview) { grant_media_permissions(webview); };
+    parts.reveal_fallback_thread = reveal_fallback_thread_entry;
+    parts.watch_test_section = [](MainWindow main, SharedFlag in_test) {
+        TestSectionWatch watch{
+            [webview = main.webview] { return webview->current_url(); },
+            [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }};
+        watch_test_section(std::move(watch), std::move(in_test));
+    };
+    parts.sanitize_window_title = app_icon::sanitize_window_title;
+    parts.spawn_thread = spawn_detached_thread;
+
+    // PENDING(update prompt): the prompt thread of the update service.
+    parts.update_prompt_thread = [](ShellHandle, SharedFlag) {};
+    // PENDING(branding): the icon re-apply at start, the title file's path and setting the
+    // main window's title.
+    parts.restore_app_icon_at_start = [](ShellHandle) {};
+    parts.title_file_path = [](const ShellHandle&) -> std::optional<std::filesystem::path> {
+        return std::nullopt;
+    };
+    parts.set_main_window_title = [](const ShellHandle&, const std::string&) {};
+    return parts;
+}
+
+}  // namespace corvela
