@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/build_settings.h"
 #include "config/edition.h"
 
 namespace corvela {
@@ -164,7 +165,9 @@ TEST(AccessCheck, GrantTable) {
         const AccessControl access(built_in_permission_manifests(), c.table);
         auto result = check(access, "set_app_icon", c.page, c.window, c.webview);
         EXPECT_EQ(result.ok(), c.passes) << c.name;
-        if (!result.ok()) EXPECT_EQ(result.error(), "Command set_app_icon not allowed by ACL");
+        if (!result.ok()) {
+            EXPECT_EQ(result.error(), "Command set_app_icon not allowed by ACL");
+        }
     }
 }
 
@@ -216,22 +219,23 @@ TEST(AccessCheck, InstituteGrantCoversOnlyTheServicesHttpsPagesInMain) {
     EXPECT_TRUE(table->guards_app_commands);
     const AccessControl access(manifests, *table);
 
+    const std::string host(kServiceHost);
     const struct {
-        const char* page;
+        std::string page;
         const char* window;
         bool passes;
     } cases[] = {
-        {"https://quorlen.com/x", "main", true},
-        {"https://quorlen.com/", "main", true},
-        {"https://quorlen.com/mock/full/1?x#y", "main", true},
-        {"https://quorlen.com.evil.test/", "main", false},
-        {"https://quorlen.com@evil.test/", "main", false},
-        {"https://www.quorlen.com/", "main", false},
-        {"http://quorlen.com/", "main", false},
-        {"https://quorlen.com:444/", "main", false},
+        {"https://" + host + "/x", "main", true},
+        {"https://" + host + "/", "main", true},
+        {"https://" + host + "/mock/full/1?x#y", "main", true},
+        {"https://" + host + ".evil.test/", "main", false},
+        {"https://" + host + "@evil.test/", "main", false},
+        {"https://" + std::string(kServiceWwwHost) + "/", "main", false},
+        {"http://" + host + "/", "main", false},
+        {"https://" + host + ":444/", "main", false},
         {"corvela-app://localhost/index.html", "main", false},
-        {"https://quorlen.com/x", "other", false},
-        {"https://quorlen.com/x", "Main", false},
+        {"https://" + host + "/x", "other", false},
+        {"https://" + host + "/x", "Main", false},
     };
     for (const auto& c : cases) {
         const Url page = *Url::parse(c.page);

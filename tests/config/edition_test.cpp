@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "config/build_settings.h"
+
 #include "config/app_settings.h"
 
 namespace corvela {
@@ -41,9 +43,16 @@ TEST(Edition, DeclarationsOfTheTwoEditions) {
     const GrantDeclaration& grant = institute.grants[0];
     EXPECT_EQ(grant.permissions,
               (std::vector<std::string>{"allow-set-app-icon", "allow-set-app-title"}));
-    EXPECT_EQ(grant.remote_pattern, "https://quorlen.com/*");
+    EXPECT_EQ(grant.remote_pattern, "https://" + std::string(kServiceHost) + "/*");
     EXPECT_EQ(grant.windows, std::vector<std::string>{"main"});
     EXPECT_TRUE(grant.webviews.empty());
+}
+
+TEST(BuildSettings, WwwHostIsDerivedFromTheServiceHost) {
+    EXPECT_EQ(kServiceWwwHost, "www." + std::string(kServiceHost));
+    EXPECT_FALSE(kServiceHost.empty());
+    EXPECT_FALSE(kSignInHost.empty());
+    EXPECT_EQ(kUpdatePublicKey.size(), 152u);
 }
 
 }  // namespace

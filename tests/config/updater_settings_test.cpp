@@ -21,7 +21,8 @@ TEST(UpdaterSettings, BuiltInEntryReads) {
     auto settings = read_updater_settings(components);
     ASSERT_TRUE(settings.ok()) << settings.error();
     ASSERT_EQ(settings->endpoints.size(), 1u);
-    EXPECT_EQ(settings->endpoints[0].href(), "https://quorlen.com/downloads/latest.json");
+    EXPECT_EQ(settings->endpoints[0].href(),
+              "https://" + std::string(kServiceHost) + "/downloads/latest.json");
     EXPECT_EQ(settings->pubkey, kUpdatePublicKey);
     EXPECT_EQ(settings->pubkey.size(), 152u);
     EXPECT_EQ(settings->install_mode(), InstallMode::Passive);

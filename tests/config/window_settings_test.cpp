@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "config/build_settings.h"
+
 namespace corvela {
 namespace {
 
@@ -216,7 +218,7 @@ TEST(MainWindowSettings, DiffersFromTheDefaultsExactlyInTheConfiguredFields) {
     EXPECT_FALSE(s.create);
     EXPECT_EQ(s.url.kind, WindowUrl::Kind::External);
     ASSERT_TRUE(s.url.url.has_value());
-    EXPECT_EQ(s.url.url->href(), "https://quorlen.com/login");
+    EXPECT_EQ(s.url.url->href(), "https://" + std::string(kServiceHost) + "/login");
     EXPECT_EQ(s.title, "Corvela");
     EXPECT_EQ(s.width, 1280);
     EXPECT_EQ(s.height, 820);
