@@ -201,6 +201,8 @@ class Session:
             raise RuntimeError("the program is already running in this session")
         self.start_x()
         path = binary(program) if program in ("desktop", "institute") else str(program)
+        if os.sep in path:
+            path = os.path.abspath(path)  # the program runs in its home folder
         env = dict(self.env)
         env.update(extra_env or {})
         n = getattr(self, "_runs", 0) + 1
