@@ -7,7 +7,7 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config clang-format
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libsodium-dev
-  libcurl4-openssl-dev libbrotli-dev brotli libspng-dev zlib1g-dev libidn2-dev
+  libcurl4-openssl-dev libbrotli-dev brotli libspng-dev zlib1g-dev libidn2-dev libunistring-dev
   libx11-dev
   # tests
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,30 +1,38 @@
 #include "base/idna.h"
 
 #include <idn2.h>
+#include <unictype.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/url_text.h"
+#include "base/utf8.h"
 
-// libidn2 maps and checks names with the UTS #46 table, then checks each label again against
-// IDNA2008 (RFC 5891/5892). The URL Standard wants UTS #46 alone with looser options, so three
+// libidn2 maps and checks a name with the UTS #46 table, then checks each label again against
+// IDNA2008 (RFC 5891/5892). The URL Standard wants UTS #46 alone with looser options, so the
 // gaps are closed here:
 //  1. All-ASCII names without "xn--" labels are only lower-cased, the standard's own shortcut.
 //     It also keeps libidn2's hyphen and length limits away from plain names.
-//  2. CheckHyphens is off: libidn2 always rejects a hyphen at the start or end of a label or
-//     at positions 3 and 4. Hyphens are swapped for "+" (same bidi class, never composed,
-//     valid when STD3 rules are off) for the conversion and swapped back in the result. In
-//     Punycode the basic code points are copied as they are, so the encoding is unchanged.
-//  3. IDNA2008 disallows many code points that UTS #46 keeps (symbols, emoji such as in
+//  2. CheckHyphens is off, but libidn2 always rejects a hyphen at the start or end of a label
+//     or at positions 3 and 4. Hyphens are swapped for a stand-in ASCII character that the
+//     name lacks (valid when STD3 rules are off, never composed) and swapped back in the
+//     result: Punycode copies ASCII characters as they are, so the encoding is unchanged. The
+//     stand-ins and "-" fare alike under every bidi rule.
+//  3. IDNA2008 disallows many code points that UTS #46 keeps (symbols, emoji as in
 //     "xn--ls8h.com") and adds CONTEXTO rules that UTS #46 lacks. Transitional processing in
 //     libidn2 skips that IDNA2008 pass, and it equals non-transitional processing unless the
-//     name holds a deviation character (ß, ς, ZWJ, ZWNJ, or ẞ which maps to ß). Joiner rules
-//     concern only ZWJ and ZWNJ; bidi rules are checked only in the IDNA2008 pass, so names
-//     with right-to-left characters are not retried and keep failing.
-//  4. A-labels whose decoded form breaks only the hyphen rules are checked by converting the
-//     decoded form back (see a_labels_to_ascii).
+//     label holds a deviation character (ß, ς, ZWJ or ZWNJ). Joiner rules concern only ZWJ
+//     and ZWNJ; the bidi rules are checked afterwards (5).
+//  4. libidn2's A-label round trip cannot decode labels holding ASCII other than letters,
+//     digits and hyphens, which UTS #46 allows when STD3 rules are off. It is switched off;
+//     instead an A-label is decoded, converted like any other label, and valid when it comes
+//     back unchanged (so the decoded label held only valid code points). libidn2's
+//     decoder has the same limit, so decoding is done here.
+//  5. CheckBidi applies to every label of a name with right-to-left text; libidn2 checks less
+//     (see passes_bidi_rules), so the result is checked again with libunistring's bidi classes.
 // VerifyDnsLength is off in the standard too, but libidn2 has fixed 63/255-octet buffers:
 // longer internationalised names fail here (no resolver could look them up anyway).
 
@@ -34,12 +42,74 @@ namespace {
 using url_text::is_forbidden_domain_code_point;
 using url_text::to_ascii_lower;
 
+constexpr int kNonTransitional = IDN2_NONTRANSITIONAL | IDN2_NO_ALABEL_ROUNDTRIP;
+constexpr int kTransitional = IDN2_TRANSITIONAL | IDN2_NO_ALABEL_ROUNDTRIP;
+
 int lookup(const std::string& domain, int flags, std::string& out) {
     uint8_t* raw = nullptr;
     const int rc = idn2_lookup_u8(reinterpret_cast<const uint8_t*>(domain.c_str()), &raw, flags);
     const std::unique_ptr<uint8_t, decltype(&idn2_free)> owner(raw, &idn2_free);
     if (rc == IDN2_OK && raw != nullptr) out = reinterpret_cast<const char*>(raw);
     return rc;
+}
+
+// Punycode (RFC 3492) decoding of an A-label's text after "xn--". libidn2's own decoder
+// refuses ASCII other than letters, digits and hyphens, which labels may hold here.
+std::optional<std::u32string> decode_punycode(std::string_view text) {
+    constexpr std::uint32_t kBase = 36, kTMin = 1, kTMax = 26, kSkew = 38, kDamp = 700;
+    constexpr std::uint32_t kMax = 0x7FFFFFFF;
+    const auto adapt = [&](std::uint32_t delta, std::uint32_t points, bool first) {
+        delta = first ? delta / kDamp : delta / 2;
+        delta += delta / points;
+        std::uint32_t k = 0;
+        while (delta > ((kBase - kTMin) * kTMax) / 2) {
+            delta /= kBase - kTMin;
+            k += kBase;
+        }
+        return k + (kBase - kTMin + 1) * delta / (delta + kSkew);
+    };
+    const auto digit_value = [&](char c) -> std::uint32_t {
+        if (c >= '0' && c <= '9') return std::uint32_t(c - '0' + 26);
+        if (c >= 'a' && c <= 'z') return std::uint32_t(c - 'a');
+        if (c >= 'A' && c <= 'Z') return std::uint32_t(c - 'A');
+        return kBase;
+    };
+
+    std::u32string decoded;
+    const std::size_t delimiter = text.rfind('-');
+    std::size_t in = 0;
+    if (delimiter != std::string_view::npos && delimiter > 0) {
+        for (char c : text.substr(0, delimiter)) {
+            if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+            decoded += char32_t(c);
+        }
+        in = delimiter + 1;
+    }
+    std::uint32_t n = 0x80, i = 0, bias = 72;
+    while (in < text.size()) {
+        const std::uint32_t old_i = i;
+        std::uint32_t w = 1;
+        for (std::uint32_t k = kBase;; k += kBase) {
+            if (in >= text.size()) return std::nullopt;
+            const std::uint32_t digit = digit_value(text[in++]);
+            if (digit >= kBase || digit > (kMax - i) / w) return std::nullopt;
+            i += digit * w;
+            const std::uint32_t t = k <= bias ? kTMin : k >= bias + kTMax ? kTMax : k - bias;
+            if (digit < t) break;
+            if (w > kMax / (kBase - t)) return std::nullopt;
+            w *= kBase - t;
+        }
+        const auto points = std::uint32_t(decoded.size() + 1);
+        bias = adapt(i - old_i, points, old_i == 0);
+        if (i / points > kMax - n) return std::nullopt;
+        n += i / points;
+        i %= points;
+        if (n > 0x10FFFF || (n >= 0xD800 && n <= 0xDFFF)) return std::nullopt;
+        decoded.insert(decoded.begin() + i, char32_t(n));
+        ++i;
+    }
+
+    return decoded;
 }
 
 bool is_ascii(std::string_view text) {
@@ -53,78 +123,27 @@ std::string ascii_lower(std::string_view text) {
     return out;
 }
 
-bool has_xn_label(std::string_view ascii_lowered) {
+std::vector<std::string_view> labels(std::string_view domain) {
+    std::vector<std::string_view> out;
     std::size_t start = 0;
     while (true) {
-        if (ascii_lowered.substr(start, 4) == "xn--") return true;
-        const std::size_t dot = ascii_lowered.find('.', start);
-        if (dot == std::string_view::npos) return false;
+        const std::size_t dot = domain.find('.', start);
+        out.push_back(domain.substr(start, dot == std::string_view::npos ? dot : dot - start));
+        if (dot == std::string_view::npos) return out;
         start = dot + 1;
     }
 }
 
-bool contains_any(std::string_view text, std::initializer_list<std::string_view> needles) {
-    return std::any_of(needles.begin(), needles.end(), [&](std::string_view needle) {
-        return text.find(needle) != std::string_view::npos;
-    });
-}
-
-// U+FE63 SMALL and U+FF0D FULLWIDTH HYPHEN-MINUS map to "-".
-constexpr std::string_view kSmallHyphen = "\xEF\xB9\xA3";
-constexpr std::string_view kFullwidthHyphen = "\xEF\xBC\x8D";
-
-// The swap is reversible only when nothing in the name is or maps to "+", and it would break
-// A-labels, so names with those keep libidn2's answer.
-bool can_swap_hyphens(std::string_view domain) {
-    return !has_xn_label(ascii_lower(domain)) &&
-           !contains_any(domain, {"+", "\xE2\x81\xBA" /* U+207A */, "\xE2\x82\x8A" /* U+208A */,
-                                  "\xEF\xAC\xA9" /* U+FB29 */, "\xEF\xB9\xA2" /* U+FE62 */,
-                                  "\xEF\xBC\x8B" /* U+FF0B */});
-}
-
-std::string swap_hyphens(std::string_view domain) {
-    std::string out;
-    for (std::size_t i = 0; i < domain.size(); ++i) {
-        const std::string_view rest = domain.substr(i);
-        if (rest.starts_with(kSmallHyphen) || rest.starts_with(kFullwidthHyphen)) {
-            out += '+';
-            i += 2;
-        } else {
-            out += domain[i] == '-' ? '+' : domain[i];
-        }
-    }
-    return out;
-}
-
-char32_t next_code_point(std::string_view text, std::size_t& i) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-    char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 0; k < extra && i + 1 < text.size(); ++k)
-        cp = (cp << 6) | (static_cast<unsigned char>(text[++i]) & 0x3F);
-    ++i;
-    return cp;
-}
-
-bool has_right_to_left(std::string_view domain) {
-    for (std::size_t i = 0; i < domain.size();) {
-        const char32_t cp = next_code_point(domain, i);
-        if ((cp >= 0x0590 && cp <= 0x08FF) || (cp >= 0xFB1D && cp <= 0xFDFF) ||
-            (cp >= 0xFE70 && cp <= 0xFEFF) || (cp >= 0x10800 && cp <= 0x10FFF) ||
-            (cp >= 0x1E800 && cp <= 0x1EFFF))
-            return true;
-    }
-    return false;
+bool is_a_label(std::string_view label) {
+    return ascii_lower(label.substr(0, 4)) == "xn--";
 }
 
 bool transitional_is_equivalent(std::string_view domain) {
-    return !contains_any(domain, {"\xC3\x9F" /* ß */, "\xCF\x82" /* ς */, "\xE2\x80\x8C" /* ZWNJ */,
-                                  "\xE2\x80\x8D" /* ZWJ */, "\xE1\xBA\x9E" /* ẞ */}) &&
-           !has_right_to_left(domain);
-}
-
-bool is_hyphen_error(int rc) {
-    return rc == IDN2_2HYPHEN || rc == IDN2_HYPHEN_STARTEND;
+    static constexpr std::string_view kDeviations[] = {"\xC3\x9F" /* ß */, "\xCF\x82" /* ς */,
+                                                       "\xE2\x80\x8C" /* ZWNJ */,
+                                                       "\xE2\x80\x8D" /* ZWJ */};
+    return std::none_of(std::begin(kDeviations), std::end(kDeviations),
+                        [&](std::string_view d) { return domain.find(d) != d.npos; });
 }
 
 bool is_idna2008_only_error(int rc) {
@@ -132,49 +151,145 @@ bool is_idna2008_only_error(int rc) {
            rc == IDN2_UNASSIGNED;
 }
 
-// Punycode decoding only (libidn2 checks nothing here); labels without "xn--" pass through.
-std::optional<std::string> decode_a_labels(const std::string& domain) {
-    char* raw = nullptr;
-    const int rc = idn2_to_unicode_8z8z(domain.c_str(), &raw, 0);
-    const std::unique_ptr<char, decltype(&idn2_free)> owner(raw, &idn2_free);
-    if (rc != IDN2_OK || raw == nullptr) return std::nullopt;
-    return std::string(raw);
+int convert(const std::string& domain, std::string& out) {
+    const int rc = lookup(domain, kNonTransitional, out);
+    if (is_idna2008_only_error(rc) && transitional_is_equivalent(domain))
+        return lookup(domain, kTransitional, out);
+    return rc;
 }
 
-std::optional<std::string> unicode_to_ascii(std::string_view domain);
+// Replaces "-" and the two characters that map to it (U+FE63 SMALL and U+FF0D FULLWIDTH
+// HYPHEN-MINUS) with `stand_in`; counts them in `swapped`.
+std::string swap_hyphens(std::string_view domain, char stand_in, std::size_t& swapped) {
+    std::string out;
+    swapped = 0;
+    for (std::size_t i = 0; i < domain.size(); ++i) {
+        const std::string_view rest = domain.substr(i);
+        if (rest.starts_with("\xEF\xB9\xA3") || rest.starts_with("\xEF\xBC\x8D")) {
+            i += 2;
+        } else if (domain[i] != '-') {
+            out += domain[i];
+            continue;
+        }
+        out += stand_in;
+        ++swapped;
+    }
+    return out;
+}
 
-// An A-label such as "xn----eha" (for "-ü") fails libidn2's hyphen checks after decoding, and
-// the hyphen swap cannot apply to its encoded form. Such a name is valid when its decoded form
-// converts back to the same text.
-std::optional<std::string> a_labels_to_ascii(std::string_view domain) {
-    const auto decoded = decode_a_labels(std::string(domain));
-    if (!decoded || has_xn_label(ascii_lower(*decoded))) return std::nullopt;
-    auto ascii = unicode_to_ascii(*decoded);
-    if (!ascii || *ascii != ascii_lower(domain)) return std::nullopt;
+std::optional<std::string> unicode_to_ascii(const std::string& label) {
+    std::string out;
+    const int rc = convert(label, out);
+    if (rc == IDN2_OK) return out;
+    if (rc != IDN2_2HYPHEN && rc != IDN2_HYPHEN_STARTEND) return std::nullopt;
+
+    for (const char stand_in : std::string_view("+_~!$&*=")) {
+        if (label.find(stand_in) != std::string::npos) continue;
+        std::size_t swapped = 0;
+        if (convert(swap_hyphens(label, stand_in, swapped), out) != IDN2_OK) return std::nullopt;
+        // Another character of the label may map to the stand-in (a full-width form, say).
+        if (std::size_t(std::count(out.begin(), out.end(), stand_in)) != swapped) continue;
+        std::replace(out.begin(), out.end(), stand_in, '-');
+        return out;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> plain_label_to_ascii(const std::string& label) {
+    if (is_ascii(label)) return ascii_lower(label);
+    return unicode_to_ascii(label);
+}
+
+std::optional<std::string> a_label_to_ascii(const std::string& label) {
+    // libidn2 cannot make labels this long, so the answer would be a failure anyway; the limit
+    // keeps decoding cheap.
+    constexpr std::size_t kLongestLabel = 255;
+    if (label.size() > kLongestLabel) return std::nullopt;
+    if (!is_ascii(label)) {
+        // Only mapping makes this an A-label (a soft hyphen inside, say): libidn2 maps,
+        // decodes and checks it itself, without the bidi and joiner rules for that label.
+        std::string out;
+        return convert(label, out) == IDN2_OK ? std::optional(out) : std::nullopt;
+    }
+    const auto code_points = decode_punycode(std::string_view(label).substr(4));
+    if (!code_points) return std::nullopt;
+    std::string decoded;
+    for (const char32_t cp : *code_points) utf8::append(decoded, cp);
+    // Still an A-label after decoding: invalid when hyphens are not checked.
+    if (is_a_label(decoded)) return std::nullopt;
+    auto ascii = plain_label_to_ascii(decoded);
+    if (!ascii || *ascii != ascii_lower(label)) return std::nullopt;
     return ascii;
 }
 
-std::optional<std::string> unicode_to_ascii(std::string_view domain) {
-    std::string input(domain);
+// The bidi rules of RFC 5893, section 2, for every label of a name that holds right-to-left
+// text. libidn2 checks only the labels that hold such text themselves, lets a label end in
+// a mark after a neutral and misses the rule against mixing European and Arabic digits.
+bool passes_bidi_rules(const std::vector<std::string_view>& ascii_labels) {
+    std::vector<std::vector<int>> classes;  // per label, the bidi class of each code point
+    bool right_to_left = false;
+    for (const std::string_view label : ascii_labels) {
+        std::u32string code_points;
+        if (is_a_label(label)) {
+            const auto decoded = decode_punycode(label.substr(4));
+            if (!decoded) return false;
+            code_points = *decoded;
+        } else {
+            code_points.assign(label.begin(), label.end());
+        }
+        auto& label_classes = classes.emplace_back();
+        for (const char32_t cp : code_points) {
+            const int bidi = uc_bidi_category(cp);
+            right_to_left |= bidi == UC_BIDI_R || bidi == UC_BIDI_AL || bidi == UC_BIDI_AN;
+            label_classes.push_back(bidi);
+        }
+    }
+    if (!right_to_left) return true;
+
+    const auto is_one_of = [](int bidi, std::initializer_list<int> set) {
+        return std::find(set.begin(), set.end(), bidi) != set.end();
+    };
+    for (const auto& label : classes) {
+        if (label.empty()) continue;
+        const bool rtl = is_one_of(label.front(), {UC_BIDI_R, UC_BIDI_AL});
+        if (!rtl && label.front() != UC_BIDI_L) return false;
+        const auto allowed =
+            rtl ? std::initializer_list<int>{UC_BIDI_R,  UC_BIDI_AL, UC_BIDI_AN, UC_BIDI_EN,
+                                             UC_BIDI_ES, UC_BIDI_CS, UC_BIDI_ET, UC_BIDI_ON,
+                                             UC_BIDI_BN, UC_BIDI_NSM}
+                : std::initializer_list<int>{UC_BIDI_L,  UC_BIDI_EN, UC_BIDI_ES, UC_BIDI_CS,
+                                             UC_BIDI_ET, UC_BIDI_ON, UC_BIDI_BN, UC_BIDI_NSM};
+        if (!std::all_of(label.begin(), label.end(),
+                         [&](int bidi) { return is_one_of(bidi, allowed); }))
+            return false;
+        const auto last = std::find_if(label.rbegin(), label.rend(),
+                                       [](int bidi) { return bidi != UC_BIDI_NSM; });
+        if (last == label.rend()) return false;
+        if (!is_one_of(*last, rtl ? std::initializer_list<int>{UC_BIDI_R, UC_BIDI_AL, UC_BIDI_EN,
+                                                               UC_BIDI_AN}
+                                  : std::initializer_list<int>{UC_BIDI_L, UC_BIDI_EN}))
+            return false;
+        if (rtl && std::count(label.begin(), label.end(), UC_BIDI_EN) > 0 &&
+            std::count(label.begin(), label.end(), UC_BIDI_AN) > 0)
+            return false;
+    }
+    return true;
+}
+
+// U+3002 IDEOGRAPHIC, U+FF0E FULLWIDTH and U+FF61 HALFWIDTH IDEOGRAPHIC FULL STOP map to "."
+// anyway; mapping them first lets labels be split before the rest of the mapping.
+std::string with_ascii_full_stops(std::string_view domain) {
     std::string out;
-    int flags = IDN2_NONTRANSITIONAL;
-    int rc = lookup(input, flags, out);
-    if (is_hyphen_error(rc) && is_ascii(input) && has_xn_label(ascii_lower(input)))
-        return a_labels_to_ascii(input);
-    bool swapped = false;
-    if (is_hyphen_error(rc) && can_swap_hyphens(input)) {
-        input = swap_hyphens(input);
-        swapped = true;
-        // Our own "+" labels cannot pass libidn2's A-label round trip; none came from input.
-        flags |= IDN2_NO_ALABEL_ROUNDTRIP;
-        rc = lookup(input, flags, out);
+    for (std::size_t i = 0; i < domain.size(); ++i) {
+        const std::string_view rest = domain.substr(i);
+        if (rest.starts_with("\xE3\x80\x82") || rest.starts_with("\xEF\xBC\x8E") ||
+            rest.starts_with("\xEF\xBD\xA1")) {
+            out += '.';
+            i += 2;
+        } else {
+            out += domain[i];
+        }
     }
-    if (is_idna2008_only_error(rc) && transitional_is_equivalent(input)) {
-        flags = (flags & ~IDN2_NONTRANSITIONAL) | IDN2_TRANSITIONAL;
-        rc = lookup(input, flags, out);
-    }
-    if (rc != IDN2_OK) return std::nullopt;
-    if (swapped) std::replace(out.begin(), out.end(), '+', '-');
     return out;
 }
 
@@ -189,14 +304,20 @@ std::optional<std::string> domain_to_ascii(std::string_view domain) {
         }))
         return std::nullopt;
 
-    std::optional<std::string> ascii;
-    if (is_ascii(domain) && !has_xn_label(ascii_lower(domain))) {
-        ascii = ascii_lower(domain);
-    } else {
-        ascii = unicode_to_ascii(domain);
+    // Labels are converted one by one, so a fallback for one label leaves the others strict.
+    // libidn2 applies the bidi rules label by label too.
+    const std::string text = with_ascii_full_stops(domain);
+    std::string ascii;
+    for (const std::string_view label : labels(text)) {
+        const std::string given(label);
+        const auto converted =
+            is_a_label(given) ? a_label_to_ascii(given) : plain_label_to_ascii(given);
+        if (!converted) return std::nullopt;
+        ascii += *converted + '.';
     }
-    if (!ascii || ascii->empty()) return std::nullopt;
-    if (std::any_of(ascii->begin(), ascii->end(), [](char c) {
+    ascii.pop_back();  // the dot after the last label
+    if (ascii.empty() || !passes_bidi_rules(labels(ascii))) return std::nullopt;
+    if (std::any_of(ascii.begin(), ascii.end(), [](char c) {
             return is_forbidden_domain_code_point(static_cast<unsigned char>(c));
         }))
         return std::nullopt;

@@ -177,6 +177,39 @@ TEST(UrlParse, ReplacesIllFormedUtf8) {
     EXPECT_FALSE(Url::parse("http://\xFF.com/").has_value());  // U+FFFD is no domain letter
 }
 
+// Node's URL class skips the bidi checks of host names that the standard asks for, so these
+// answers come from the rules themselves rather than from recording.
+TEST(UrlParse, HostBidiRules) {
+    struct Case {
+        const char* host;
+        const char* expected;  // nullptr: not a valid host
+    };
+    const Case cases[] = {
+        {"a.\u05E9", "a.xn--ueb"},               // a left-to-right label beside a Hebrew one
+        {"\u05E9-\u05E9", "xn----fjcb"},         // a hyphen inside a right-to-left label
+        {"\u05E9\u0661", "xn--ueb4v"},           // Arabic digits after a Hebrew letter
+        {"\u05E9\u05B0", "xn--7cb7i"},           // ends in a mark after a letter
+        {"\u05E9\u2603\u05E9", "xn--ueba767v"},  // a symbol IDNA2008 alone would refuse
+        {"\u06F3\u2603.example", "xn--gmb810n.example"},  // European digits: no bidi name
+        {"1.\u05E9", nullptr},                            // a label must start with a letter
+        {"\u05E9.1", nullptr},
+        {"\u0661\u0662.example", nullptr},  // Arabic digits cannot start a label
+        {"\u05E91\u0661", nullptr},         // European and Arabic digits mixed
+        {"\u05E9-\u0308", nullptr},         // ends in a mark after a hyphen
+        {"\u05E9\u2603", nullptr},          // ends in a symbol
+        {"a\u05E9", nullptr},               // Hebrew inside a left-to-right label
+    };
+    for (const auto& c : cases) {
+        const auto url = Url::parse(std::string("https://") + c.host + "/");
+        if (c.expected == nullptr) {
+            EXPECT_FALSE(url.has_value()) << c.host << " parsed as " << url->href();
+        } else {
+            ASSERT_TRUE(url.has_value()) << c.host;
+            EXPECT_EQ(url->hostname(), c.expected);
+        }
+    }
+}
+
 TEST(UrlParse, BaseGivenAsUrlOrText) {
     const auto base = Url::parse("https://quorlen.com/exam/start?x=1#top");
     ASSERT_TRUE(base.has_value());
