@@ -34,3 +34,19 @@ sign test legacy-noversion.minisig $'timestamp:1700000000\tfile:package.bin' -l
 sign test prehashed-otherversion.minisig $'timestamp:1700000000\tfile:package.bin\tversion:1.2.4'
 sign test prehashed-vversion.minisig $'version:v1.2.3'
 sign other other-key.minisig "$with_version"
+
+# ZIP packages, stored and deflated, with the installer not first in the archive.
+python3 - <<'PY'
+import zipfile
+exe = b"MZ" + bytes(range(256)) * 40
+msi = bytes.fromhex("D0CF11E0A1B11AE1") + b"msi body " * 500
+def make(name, entries, method=zipfile.ZIP_DEFLATED):
+    with zipfile.ZipFile(name, "w", method) as z:
+        for entry, data in entries:
+            z.writestr(entry, data)
+make("setup-deflated.zip", [("docs/", b""), ("readme.txt", b"read me"), ("bin/Setup.EXE", exe), ("other.msi", msi)])
+make("setup-stored.zip", [("readme.txt", b"read me"), ("setup.msi", msi), ("setup.exe", exe)], zipfile.ZIP_STORED)
+make("no-installer.zip", [("readme.txt", b"read me"), ("setup.exe.txt", b"not this")])
+open("installer.exe.bin", "wb").write(exe)
+open("installer.msi.bin", "wb").write(msi)
+PY
