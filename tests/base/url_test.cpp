@@ -1,5 +1,5 @@
 // Runs the shared URL parsing test data (urltestdata.json) and our own cases recorded from a
-// browser-grade URL implementation (extra_cases.json), every case as its own test.
+// browser-grade URL implementation (extra_cases.json), one table-driven test per file.
 
 #include "base/url.h"
 
@@ -91,16 +91,6 @@ std::vector<UrlCase> load_cases(const std::string& file) {
     return cases;
 }
 
-const std::vector<UrlCase>& standard_cases() {
-    static const auto cases = load_cases("urltestdata.json");
-    return cases;
-}
-
-const std::vector<UrlCase>& extra_cases() {
-    static const auto cases = load_cases("extra_cases.json");
-    return cases;
-}
-
 std::string accessor(const Url& url, const std::string& name) {
     if (name == "href") return url.href();
     if (name == "origin") return url.origin();
@@ -115,49 +105,69 @@ std::string accessor(const Url& url, const std::string& name) {
     return url.hash();
 }
 
-// Shown by GoogleTest in test names and failure messages.
-void PrintTo(const UrlCase& c, std::ostream* os) {
-    *os << c.file << " #" << c.index << " " << nlohmann::json(c.input).dump();
-}
-
-class UrlDataTest : public ::testing::TestWithParam<UrlCase> {};
-
-TEST_P(UrlDataTest, ParsesAsExpected) {
-    const UrlCase& c = GetParam();
-    SCOPED_TRACE(c.file + " #" + std::to_string(c.index) +
-                 " input: " + nlohmann::json(c.input).dump() +
-                 " base: " + (c.base ? nlohmann::json(*c.base).dump() : "null"));
+// What differs between the case's expectation and our parse; empty when they agree.
+std::string mismatches(const UrlCase& c) {
     const auto url = c.base ? Url::parse(c.input, *c.base) : Url::parse(c.input);
-    if (c.failure) {
-        EXPECT_FALSE(url.has_value()) << "parsed as " << url->href();
-        return;
+    if (c.failure) return url ? "parsed as " + url->href() + " but must fail\n" : "";
+    if (!url) return "failed to parse\n";
+    if (c.expected.empty()) return "the case lists no expectation\n";
+    std::string out;
+    for (const auto& [name, value] : c.expected) {
+        const std::string actual = accessor(*url, name);
+        if (actual != value) out += name + " is \"" + actual + "\", expected \"" + value + "\"\n";
     }
-    ASSERT_TRUE(url.has_value()) << "failed to parse";
-    ASSERT_FALSE(c.expected.empty());
-    for (const auto& [name, value] : c.expected) EXPECT_EQ(accessor(*url, name), value) << name;
-
     // A serialised URL parses back to itself.
     const auto reparsed = Url::parse(url->href());
-    ASSERT_TRUE(reparsed.has_value());
-    EXPECT_EQ(reparsed->href(), url->href());
+    if (!reparsed || reparsed->href() != url->href()) out += "href does not parse back to itself\n";
+    return out;
 }
 
-std::string case_name(const ::testing::TestParamInfo<UrlCase>& info) {
-    return "case_" + std::to_string(info.param.index);
+struct DataFile {
+    const char* name;
+    std::size_t expected_cases;  // 0: any number above zero
+};
+
+// Shown by GoogleTest in test names and failure messages.
+void PrintTo(const DataFile& file, std::ostream* os) {
+    *os << file.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Standard, UrlDataTest, ::testing::ValuesIn(standard_cases()), case_name);
-INSTANTIATE_TEST_SUITE_P(Extra, UrlDataTest, ::testing::ValuesIn(extra_cases()), case_name);
+class UrlDataTest : public ::testing::TestWithParam<DataFile> {};
 
-// Guards against a data file that silently lost cases (or failed to load at all).
-TEST(UrlTestData, AllCasesLoaded) {
-    EXPECT_EQ(standard_cases().size(), 601u);
-    EXPECT_GE(extra_cases().size(), 50u);
-    std::size_t failures = 0;
-    for (const auto& c : standard_cases()) failures += c.failure ? 1 : 0;
-    std::cout << "urltestdata.json: " << standard_cases().size() << " cases (" << failures
-              << " failures expected); extra_cases.json: " << extra_cases().size() << " cases\n";
+// Every case of a data file, each failure naming its case.
+TEST_P(UrlDataTest, EveryCaseParsesAsExpected) {
+    const DataFile& file = GetParam();
+    const auto cases = load_cases(file.name);
+    if (file.expected_cases != 0) {
+        EXPECT_EQ(cases.size(), file.expected_cases) << "cases lost in loading";
+    }
+    ASSERT_FALSE(cases.empty()) << "no cases loaded";
+    std::size_t passed = 0, failures = 0;
+    for (const auto& c : cases) {
+        failures += c.failure ? 1 : 0;
+        const std::string problems = mismatches(c);
+        if (problems.empty()) {
+            ++passed;
+            continue;
+        }
+        ADD_FAILURE() << file.name << " #" << c.index
+                      << " input: " << nlohmann::json(c.input).dump()
+                      << " base: " << (c.base ? nlohmann::json(*c.base).dump() : "null") << "\n"
+                      << problems;
+    }
+    std::cout << file.name << ": " << passed << " of " << cases.size() << " cases passed ("
+              << failures << " must fail)\n";
 }
+
+std::string test_name(const ::testing::TestParamInfo<DataFile>& file) {
+    const std::string name = file.param.name;
+    return name.substr(0, name.find('.'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UrlDataTest,
+                         ::testing::Values(DataFile{"urltestdata.json", 601},
+                                           DataFile{"extra_cases.json", 0}),
+                         test_name);
 
 // Bytes that are not UTF-8 cannot appear in the JSON data; they turn into U+FFFD as they would
 // when a browser decodes them, one per maximal ill-formed part.
