@@ -7,23 +7,14 @@
 #include "main/media_permissions.h"
 #include "main/reveal.h"
 #include "main/test_section.h"
+#include "main/update_prompt.h"
+#include "main/update_service.h"
 #include "platform/system_opener.h"
 
 namespace corvela {
 
-namespace {
-
-// PENDING(update prompt): stands in until the update service brings its own component
-// and prompt thread; registering it keeps the components in their start-up order.
-class PendingUpdateComponent : public Component {
-  public:
-    std::string_view name() const override { return "updater"; }
-};
-
-}  // namespace
-
 std::shared_ptr<Component> make_update_component() {
-    return std::make_shared<PendingUpdateComponent>();
+    return std::make_shared<UpdateComponent>();
 }
 
 SetupParts program_setup_parts() {
@@ -49,8 +40,7 @@ SetupParts program_setup_parts() {
     parts.sanitize_window_title = app_icon::sanitize_window_title;
     parts.spawn_thread = spawn_detached_thread;
 
-    // PENDING(update prompt): the prompt thread of the update service.
-    parts.update_prompt_thread = [](ShellHandle, SharedFlag) {};
+    parts.update_prompt_thread = update_prompt_thread_entry;
     // PENDING(branding): the icon re-apply at start, the title file's path and setting the
     // main window's title.
     parts.restore_app_icon_at_start = [](ShellHandle) {};

@@ -10,6 +10,7 @@
 
 #include "fixtures.h"
 #include "platform/installer_launch.h"
+#include "test_launcher.h"
 #include "updater/updater.h"
 
 namespace corvela::updater {
@@ -37,31 +38,7 @@ std::vector<std::uint8_t> recording_installer(const std::filesystem::path& marke
     return {script.begin(), script.end()};
 }
 
-struct ExitedForInstaller {};
-
-// The system's launcher, except that it reports fixed own arguments and, instead of ending
-// the test process, throws.
-class TestLauncher final : public InstallerLauncher {
-  public:
-    Result<std::filesystem::path> write_installer(std::string_view name,
-                                                  std::span<const std::uint8_t> bytes) override {
-        Result<std::filesystem::path> path = system_->write_installer(name, bytes);
-        if (path) written = *path;
-        return path;
-    }
-    Status launch(const std::string& program, const std::vector<std::string>& arguments) override {
-        ++launches;
-        return system_->launch(program, arguments);
-    }
-    std::vector<std::string> own_arguments() override { return {"--profile", "a b"}; }
-    [[noreturn]] void exit_for_installer() override { throw ExitedForInstaller{}; }
-
-    std::filesystem::path written;
-    int launches = 0;
-
-  private:
-    std::unique_ptr<InstallerLauncher> system_ = system_installer_launcher();
-};
+using testing::ExitedForInstaller;
 
 class InstallUpdateTest : public ::testing::Test {
   protected:
@@ -84,7 +61,7 @@ class InstallUpdateTest : public ::testing::Test {
     }
 
     std::filesystem::path folder_;
-    TestLauncher launcher_;
+    testing::TestLauncher launcher_{{"--profile", "a b"}};
     ReleaseOffer offer_{*parse_version("1.2.3"), "1.2.3", {}, {}, "https://h/p", "sig"};
 };
 
