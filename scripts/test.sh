@@ -5,6 +5,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 build="$root/build/test"
-"$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Debug
+# The update tests run the program against packages signed with a test key pair, made once
+# in the build tree (never committed) and kept; this build trusts its public key.
+bash "$root/tests/data/updater/make_fixtures.sh" "$build/updater-fixtures"
+"$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Debug \
+  -DCORVELA_UPDATE_PUBKEY="$(cat "$build/updater-fixtures/test.pub.b64")"
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" --timeout 600
