@@ -98,3 +98,15 @@ def test_a_data_folder_that_cannot_be_made_fails_setup(session):
     assert session.stderr().startswith(
         "Failed to setup app: error encountered during setup hook: ")
     assert session.windows() == [] or not any(session.is_viewable(w) for w in session.windows())
+
+
+def test_closing_the_window_ends_the_program_while_its_threads_still_run(session):
+    # The watcher, the reveal fallback and the update check are still running when the
+    # window goes; the program must end at once and cleanly all the same.
+    session.site.route(SERVICE_HOST, "/downloads/latest.json", stall=True)
+    session.start("desktop")
+    win = session.main_window(timeout=15)
+    session.site.wait_result("login", 30)
+    session.send_close_request(win)
+    assert session.wait_exit(10) == 0
+    assert session.stderr() == ""
