@@ -1,0 +1,48 @@
+#include "shell/data_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+
+namespace corvela {
+namespace {
+
+class DataFolderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        base = std::filesystem::temp_directory_path() /
+               ("corvela-data-folder-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(base);
+    }
+    void TearDown() override { std::filesystem::remove_all(base); }
+    std::filesystem::path base;
+};
+
+TEST_F(DataFolderTest, JoinsTheIdentifierAndCreatesMissingParents) {
+    auto folder = ensure_app_data_folder(base / "share", "com.quorlen.desktop");
+    ASSERT_TRUE(folder.ok()) << folder.error();
+    EXPECT_EQ(*folder, base / "share" / "com.quorlen.desktop");
+    EXPECT_TRUE(std::filesystem::is_directory(*folder));
+    // An existing folder is simply used.
+    EXPECT_TRUE(ensure_app_data_folder(base / "share", "com.quorlen.desktop").ok());
+}
+
+TEST_F(DataFolderTest, FailsWithTheSystemsTextWhenItCannotBeMade) {
+    std::filesystem::create_directories(base);
+    std::ofstream(base / "file") << "in the way";
+    auto folder = ensure_app_data_folder(base / "file", "com.quorlen.desktop");
+    ASSERT_FALSE(folder.ok());
+    EXPECT_NE(folder.error().find("(os error "), std::string::npos) << folder.error();
+}
+
+TEST_F(DataFolderTest, RefusesIdentifiersThatLeaveTheFolder) {
+    for (const char* identifier : {"", ".", "..", "a/b", "../x"}) {
+        EXPECT_FALSE(ensure_app_data_folder(base, identifier).ok()) << identifier;
+    }
+}
+
+}  // namespace
+}  // namespace corvela
