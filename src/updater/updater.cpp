@@ -17,6 +17,12 @@ HttpLimits http_limits(const UpdaterLimits& limits, std::size_t max_body_bytes) 
     return {max_body_bytes, limits.connect_timeout, limits.stall_timeout};
 }
 
+// A path as UTF-8 text, which the installer launch expects on every system.
+std::string path_text(const std::filesystem::path& path) {
+    std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
 }  // namespace
 
 bool signed_version_matches(std::string_view signed_version, const ReleaseOffer& offer) {
@@ -152,10 +158,10 @@ Status Updater::install_update(const ReleaseOffer& /*offer*/, std::vector<std::u
 #ifdef _WIN32
     const char* system_root = std::getenv("SYSTEMROOT");
     InstallerCommand command = windows_installer_command(
-        *kind, settings_.install_mode(), path->string(), own_arguments, windows.installer_args,
+        *kind, settings_.install_mode(), path_text(*path), own_arguments, windows.installer_args,
         system_root ? std::optional<std::string>(system_root) : std::nullopt);
 #else
-    InstallerCommand command = linux_installer_command(settings_.install_mode(), path->string(),
+    InstallerCommand command = linux_installer_command(settings_.install_mode(), path_text(*path),
                                                        own_arguments, windows.installer_args);
 #endif
 

@@ -2,8 +2,6 @@
 
 #include <zlib.h>
 
-#include <limits>
-
 namespace corvela::updater {
 namespace {
 
