@@ -6,6 +6,7 @@
 
 #include "config/built_in_pages.h"
 #include "shell/gtk/gtk_shell.h"
+#include "shell/gtk/main_frame_navigation.h"
 #include "shell/gtk/pixbuf.h"
 #include "shell/gtk/x11_time.h"
 #include "shell/page_bridge.h"
@@ -394,6 +395,12 @@ void GtkShellWebView::connect_signals(WebKitUserContentManager* content) {
                                                                                       type);
                      }),
                      this);
+    g_signal_connect(view_, "load-failed",
+                     to_callback([](WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error,
+                                    gpointer self) -> gboolean {
+                         return static_cast<GtkShellWebView*>(self)->on_load_failed(uri, error);
+                     }),
+                     this);
     g_signal_connect(view_, "create",
                      to_callback([](WebKitWebView*, WebKitNavigationAction* action,
                                     gpointer self) -> GtkWidget* {
@@ -447,14 +454,23 @@ gboolean GtkShellWebView::on_decide_policy(WebKitPolicyDecision* decision,
         webkit_policy_decision_use(decision);
         return TRUE;
     }
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !navigation_) return FALSE;
-    auto* action = webkit_navigation_policy_decision_get_navigation_action(
-        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    auto target =
-        parse_uri(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    // Navigation actions may be an iframe's: the handler is asked at the main frame's own
+    // points instead (see main_frame_navigation.h).
+    if (!navigation_) return FALSE;
+    auto address = main_frame_response_address(decision, type);
+    if (!address) return FALSE;
+    auto target = parse_uri(address->c_str());
     if (!target) return FALSE;  // an address that does not parse proceeds
     if (navigation_(*target)) return FALSE;
     webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+gboolean GtkShellWebView::on_load_failed(const char* uri, GError* error) {
+    if (!navigation_ || !is_unshowable_load(error)) return FALSE;
+    auto target = parse_uri(uri);
+    if (!target || navigation_(*target)) return FALSE;
+    // Handed elsewhere: the page stays as it was, without the engine's error page.
     return TRUE;
 }
 

@@ -81,6 +81,7 @@ class GtkShellWebView : public WebView, public std::enable_shared_from_this<GtkS
     void connect_signals(WebKitUserContentManager* content);
     void on_load_changed(WebKitLoadEvent event);
     gboolean on_decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+    gboolean on_load_failed(const char* uri, GError* error);
     GtkWidget* on_create(WebKitNavigationAction* action);
     gboolean on_permission_request(WebKitPermissionRequest* request);
     gboolean on_query_permission_state(WebKitPermissionStateQuery* query);
