@@ -1,0 +1,168 @@
+// The GTK backend in-process on a virtual display (run under xvfb-run), stepping the main
+// loop by hand with a deadline so a missing event fails instead of hanging.
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "config/app_context.h"
+#include "shell/gtk/gtk_dialog_service.h"
+#include "shell/gtk/gtk_event_loop.h"
+#include "shell/gtk/gtk_shell.h"
+#include "shell/gtk/gtk_window.h"
+
+namespace corvela::gtk {
+namespace {
+
+// Turns the main loop until `done` holds; false when the deadline passed first.
+template <class Predicate>
+bool step_until(Predicate done, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        g_main_context_iteration(nullptr, FALSE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+class GtkBackendTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        data_home = "/tmp/corvela-gtk-test-" + std::to_string(::getpid());
+        ::setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+        ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display (xvfb-run -a)";
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(data_home); }
+    static inline std::string data_home;
+};
+
+TEST_F(GtkBackendTest, PostsRunInlineOnTheLoopThreadAndQueuedFromOthers) {
+    GtkEventLoop loop;
+    std::vector<int> order;
+    ASSERT_TRUE(loop.post([&] { order.push_back(1); }));
+    EXPECT_EQ(order, std::vector<int>{1}) << "ran before post returned";
+
+    std::thread([&] {
+        EXPECT_FALSE(loop.is_loop_thread());
+        EXPECT_TRUE(loop.post([&] { order.push_back(2); }));
+        EXPECT_TRUE(loop.post([&] { order.push_back(3); }));
+    }).join();
+    EXPECT_EQ(order.size(), 1u) << "queued work waits for the loop";
+    ASSERT_TRUE(step_until([&] { return order.size() == 3; }));
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+
+    auto answer = std::async(std::launch::async, [&] {
+        return loop.post_and_wait<int>([]() -> Result<int> { return 7; });
+    });
+    ASSERT_TRUE(step_until(
+        [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    auto value = answer.get();
+    ASSERT_TRUE(value.ok());
+    EXPECT_EQ(*value, 7);
+}
+
+TEST_F(GtkBackendTest, RequestsAreRefusedOnceTheLoopHasEnded) {
+    GtkEventLoop loop;
+    bool ran = false;
+    loop.quit();
+    loop.run();  // returns at once: the quit came first
+    EXPECT_FALSE(loop.post([&] { ran = true; }));
+    auto from_worker =
+        std::async(std::launch::async, [&] {
+            return std::make_pair(loop.post([&] { ran = true; }),
+                                  loop.post_and_wait<int>([]() -> Result<int> { return 1; }).ok());
+        }).get();
+    EXPECT_FALSE(from_worker.first);
+    EXPECT_FALSE(from_worker.second);
+    EXPECT_FALSE(ran);
+}
+
+TEST_F(GtkBackendTest, ADialogThatCannotBeShownAnswersCancel) {
+    GtkEventLoop loop;
+    loop.quit();
+    loop.run();
+    GtkDialogService dialogs(loop, "Corvela");
+    MessageDialog dialog = dialogs.new_message_dialog("Restart now?");
+    EXPECT_EQ(dialog.title, "Corvela");
+    std::promise<std::pair<bool, std::thread::id>> answered;
+    dialogs.show(dialog, [&](bool answer) {
+        answered.set_value({answer, std::this_thread::get_id()});
+    });
+    auto answer = answered.get_future();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    auto [value, thread] = answer.get();
+    EXPECT_FALSE(value);
+    EXPECT_NE(thread, std::this_thread::get_id()) << "answers on a dialog thread";
+    EXPECT_FALSE(dialogs.show_and_wait(dialog));
+}
+
+TEST_F(GtkBackendTest, BuildsAHiddenWindowWhoseWebViewAnswersFromAnyThread) {
+    auto context = build_app_context(built_in_page_table(), desktop_edition());
+    ASSERT_TRUE(context.ok()) << context.error();
+    std::vector<WindowEventKind> events;
+    bool keep_open = true;
+    ApplicationBuilder parts;
+    parts.add_window_event_handler([&](const std::shared_ptr<Window>&, WindowEvent& event) {
+        events.push_back(event.kind());
+        if (event.kind() == WindowEventKind::CloseRequested && keep_open) event.cancel_close();
+    });
+    auto shell = std::make_shared<GtkShell>(std::move(*context), std::move(parts));
+
+    WindowSettings entry;
+    entry.label = "main";
+    entry.url = WindowUrl::app("index.html");
+    std::vector<LoadStage> stages;
+    auto builder = shell->window_builder(entry);
+    ASSERT_TRUE(builder.ok());
+    builder->visible(false)
+        .background_color(Color{255, 255, 255, 255})
+        .on_page_load([&](const std::shared_ptr<WebView>& webview, const Url&, LoadStage stage) {
+            EXPECT_EQ(webview->label(), "main");
+            stages.push_back(stage);
+        });
+    auto main = shell->build_window(std::move(*builder));
+    ASSERT_TRUE(main.ok()) << main.error();
+    EXPECT_EQ(shell->find_webview("main"), main->webview);
+    EXPECT_EQ(main->window->webview(), main->webview);
+    EXPECT_EQ(main->webview->window(), main->window);
+    EXPECT_TRUE(std::filesystem::is_directory(data_home + "/com.quorlen.desktop"));
+
+    ASSERT_TRUE(step_until([&] { return !stages.empty() && stages.back() == LoadStage::Finished; }))
+        << "the built-in page loads";
+    auto* window = std::dynamic_pointer_cast<GtkShellWindow>(main->window)->widget();
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(window))) << "created hidden";
+
+    auto url = std::async(std::launch::async, [&] { return main->webview->current_url(); });
+    ASSERT_TRUE(step_until(
+        [&] { return url.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    auto address = url.get();
+    ASSERT_TRUE(address.ok()) << address.error();
+    EXPECT_EQ(address->href(), "corvela-app://localhost/index.html");
+
+    ASSERT_TRUE(main->window->show().ok());
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(window)));
+
+    // A close request that a handler cancels keeps the window; destroy raises none.
+    gtk_window_close(window);
+    ASSERT_TRUE(step_until([&] {
+        return std::count(events.begin(), events.end(), WindowEventKind::CloseRequested) == 1;
+    }));
+    EXPECT_NE(shell->find_webview("main"), nullptr);
+    keep_open = false;
+    ASSERT_TRUE(main->window->destroy().ok());
+    EXPECT_EQ(std::count(events.begin(), events.end(), WindowEventKind::CloseRequested), 1);
+    EXPECT_EQ(events.back(), WindowEventKind::Destroyed);
+    EXPECT_EQ(shell->find_webview("main"), nullptr);
+    EXPECT_FALSE(main->window->show().ok()) << "a handle outlives its window";
+    EXPECT_FALSE(main->webview->current_url().ok());
+}
+
+}  // namespace
+}  // namespace corvela::gtk
