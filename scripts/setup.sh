@@ -15,6 +15,7 @@ packages=(
   python3 python3-pil python3-xlib icoutils minisign nodejs
   openssl ca-certificates util-linux iproute2 procps
   python3-pytest xdg-utils libglib2.0-bin curl
+  pulseaudio gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
 
 missing=()

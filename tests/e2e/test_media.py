@@ -3,11 +3,17 @@
 The program pre-grants both to the service's two https origins, so the engine answers the
 page's permission queries there as granted; elsewhere the engine keeps its own answer
 ("prompt"). Like the permission requests, the answer follows the page the window shows:
-a frame of another site inside a service page is answered as the service page."""
+a frame of another site inside a service page is answered as the service page.
 
+A real microphone request needs a capture device: a sound server with a silent source
+gives the session one. (No such stand-in exists for a camera here.)"""
+
+import shutil
 import urllib.parse
 
-from harness import SERVICE_HOST, SIGN_IN_HOST, WWW_HOST
+import pytest
+
+from harness import SERVICE_HOST, SIGN_IN_HOST, WWW_HOST, wait_until
 
 
 def probe(host, **params):
@@ -50,3 +56,30 @@ def test_frames_of_other_sites_follow_the_page_that_holds_them(session):
     assert states(in_service) == ("granted", "granted"), in_service
     in_sign_in = session.site.wait_result("media:in-sign-in", 40)
     assert states(in_sign_in) == ("prompt", "prompt"), in_sign_in
+
+
+@pytest.fixture
+def microphone(session):
+    """A sound server for the session with one silent input device."""
+    if not shutil.which("pulseaudio"):
+        pytest.skip("pulseaudio is not installed (scripts/setup.sh installs it)")
+    session._spawn_helper("pulseaudio", [
+        "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+        "-L", "module-native-protocol-unix", "-L", "module-null-source source_name=test_mic"])
+    socket = session.runtime_dir / "pulse" / "native"
+    wait_until(lambda: socket.exists(), 15, message="the sound server")
+
+
+def test_microphone_requests_succeed_on_service_pages_without_asking(session, microphone):
+    chain = probe(SIGN_IN_HOST)
+    chain = probe(WWW_HOST, next=chain)
+    session.site.redirect(SERVICE_HOST, "/login", probe(SERVICE_HOST, next=chain))
+    session.start("desktop")
+
+    for host in (SERVICE_HOST, WWW_HOST):
+        page = session.site.wait_result(f"media:{host}", 40)
+        assert page["getUserMedia"] == "granted with 1 audio track(s)", (host, page)
+    # Elsewhere the request is left to the engine, which refuses it without a prompt.
+    sign_in = session.site.wait_result(f"media:{SIGN_IN_HOST}", 40)
+    assert sign_in["getUserMedia"] == "NotAllowedError", sign_in
+    assert session.dialogs() == []
