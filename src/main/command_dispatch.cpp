@@ -3,6 +3,9 @@
 #include <string_view>
 #include <utility>
 
+#include "app_icon/icon_command.h"
+#include "app_icon/title_command.h"
+
 namespace corvela {
 
 bool dispatch_command(PageCommandCall&& call, const AppCommands& commands, AsyncRuntime& runtime) {
@@ -19,10 +22,8 @@ bool dispatch_command(PageCommandCall&& call, const AppCommands& commands, Async
 }
 
 AppCommands app_commands() {
-    // The branding bodies come with the institute edition's branding; until then a call
-    // that reaches them is answered with success, as every branding command does.
-    const CommandBody answer_null = [](PageCommandCall call) { call.reply.resolve(nullptr); };
-    return {answer_null, answer_null};
+    return {[](PageCommandCall call) { app_icon::set_app_title(std::move(call)); },
+            [](PageCommandCall call) { app_icon::set_app_icon(std::move(call)); }};
 }
 
 bool dispatch_command(PageCommandCall&& call) {

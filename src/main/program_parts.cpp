@@ -2,6 +2,9 @@
 
 #include <thread>
 
+#include "app_icon/icon_reset.h"
+#include "app_icon/main_window.h"
+#include "app_icon/title_command.h"
 #include "app_icon/window_title.h"
 #include "main/link_policy.h"
 #include "main/media_permissions.h"
@@ -41,13 +44,13 @@ SetupParts program_setup_parts() {
     parts.spawn_thread = spawn_detached_thread;
 
     parts.update_prompt_thread = update_prompt_thread_entry;
-    // PENDING(branding): the icon re-apply at start, the title file's path and setting the
-    // main window's title.
-    parts.restore_app_icon_at_start = [](ShellHandle) {};
-    parts.title_file_path = [](const ShellHandle&) -> std::optional<std::filesystem::path> {
-        return std::nullopt;
+    parts.restore_app_icon_at_start = app_icon::restore_app_icon_at_start_entry;
+    parts.title_file_path = [](const ShellHandle& shell) {
+        return app_icon::title_file_path(*shell);
     };
-    parts.set_main_window_title = [](const ShellHandle&, const std::string&) {};
+    parts.set_main_window_title = [](const ShellHandle& shell, const std::string& title) {
+        app_icon::set_main_window_title(*shell, title);
+    };
     return parts;
 }
 
