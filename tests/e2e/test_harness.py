@@ -3,6 +3,7 @@
 import http.client
 import json
 import os
+import pathlib
 import socket
 import ssl
 import subprocess
@@ -148,11 +149,22 @@ def test_start_captures_output_exit_code_and_fresh_folders(session):
     assert not session.data_dir("institute").exists()
 
 
+def _own_session(pid):
+    try:
+        stat = pathlib.Path(f"/proc/{pid}/stat").read_text()
+    except OSError:
+        return False
+    fields = stat.rsplit(")", 1)[1].split()
+    return int(fields[3]) == pid  # the session id, after state, ppid and pgrp
+
+
 def test_teardown_ends_the_program_its_children_and_escaped_daemons(namespace):
     artifacts = namespace.workdir / "teardown-artifacts"
     s = Session(namespace, "teardown", artifacts)
     s.start("/bin/sh", ["-c", "setsid sleep 300 & sleep 300 & sleep 300"])
-    wait_until(lambda: len(processes.descendants(s.pid)) >= 2, 5)
+    # Wait until the setsid'd sleep has really left the program's session: counting the
+    # children alone races with setsid() under load.
+    wait_until(lambda: any(_own_session(pid) for pid in processes.descendants(s.pid)), 5)
     assert len(processes.descendants()) >= 5  # Xvfb, bus, sh and its sleeps
     s.close()
     assert processes.descendants() == []
