@@ -1,11 +1,10 @@
 #include "main/setup.h"
 
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 
+#include "base/atomic_file.h"
 #include "base/utf8.h"
 #include "config/app_context.h"
 #include "main/reveal.h"
@@ -50,10 +49,11 @@ Status spawn_detached_thread(std::function<void()> body) {
 }
 
 std::optional<std::string> read_file_to_text(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad() || !is_utf8(text)) return std::nullopt;
+    // Read on the event-loop thread at start: an outsized file must not hold the start up.
+    auto bytes = read_file_bytes(path, kMaxStoredTextBytes);
+    if (!bytes) return std::nullopt;
+    std::string text(bytes->begin(), bytes->end());
+    if (!is_utf8(text)) return std::nullopt;
     return text;
 }
 

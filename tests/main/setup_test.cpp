@@ -208,5 +208,13 @@ TEST(ReadFileToText, GivesUtf8TextOrNothing) {
     EXPECT_EQ(read_file_to_text(dir / "absent.txt"), std::nullopt);
 }
 
+TEST(ReadFileToText, RefusesAnOutsizedFile) {
+    const auto dir = std::filesystem::path(::testing::TempDir());
+    std::ofstream(dir / "limit.txt", std::ios::binary) << std::string(kMaxStoredTextBytes, 'a');
+    std::ofstream(dir / "over.txt", std::ios::binary) << std::string(kMaxStoredTextBytes + 1, 'a');
+    EXPECT_EQ(read_file_to_text(dir / "limit.txt"), std::string(kMaxStoredTextBytes, 'a'));
+    EXPECT_EQ(read_file_to_text(dir / "over.txt"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace corvela
