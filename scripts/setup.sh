@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building and testing Corvela needs.
-# Safe to run again: packages already present are left alone.
+# Safe to run again: packages already present are left alone. Package names given as
+# arguments are installed too (what only one test script needs).
 set -euo pipefail
 
 packages=(
@@ -17,6 +18,7 @@ packages=(
   python3-pytest xdg-utils libglib2.0-bin curl
   pulseaudio gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -12,3 +12,6 @@ bash "$root/tests/data/updater/make_fixtures.sh" "$build/updater-fixtures"
   -DCORVELA_UPDATE_PUBKEY="$(cat "$build/updater-fixtures/test.pub.b64")"
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" --timeout 600
+
+# The Windows facilities, cross-compiled and run under Wine.
+"$root/scripts/test-windows.sh" "$root/build/test-windows"
