@@ -28,7 +28,9 @@ std::string bridge_script(std::string_view key) {
   var handlers = window.webkit && window.webkit.messageHandlers;
   var handler = handlers && handlers.)JS" +
            std::string(kBridgeHandlerName) + R"JS(;
-  if (!handler) return;
+  // A popup shares the opener's scripts and message handler, and its calls could not be
+  // told from the opener's page, so a window with an opener gets no bridge.
+  if (!handler || window.opener) return;
   var post = handler.postMessage.bind(handler);
   var key = )JS" +
            nlohmann::json(std::string(key)).dump() + R"JS(;

@@ -70,3 +70,15 @@ def test_alert_shows_nothing_and_confirm_answers_no(session):
     time.sleep(2)
     assert session.dialogs() == []
     assert session.windows(viewable_only=True) == [win]
+
+
+@pytest.mark.parametrize("edition", ["desktop", "institute"])
+def test_a_popup_window_has_no_bridge_of_its_own(session, edition):
+    # Popups are the engine's own windows: calls from one would be taken for the main
+    # window's page, so they get no bridge.
+    session.site.redirect(SERVICE_HOST, "/login", f"https://{SERVICE_HOST}/popup-opener")
+    session.start(edition)
+    attempt = session.site.wait_result("popup-attempt", 30)
+    assert attempt["opener"] is True
+    assert attempt["bridge"] == "undefined"
+    assert attempt["call"] is None
