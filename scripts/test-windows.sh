@@ -19,6 +19,10 @@ built=$(date +%s)
 # A fresh, private Wine world: its own home, temporary folder and prefix, no display, no
 # desktop menu entries, no crash dialogs, no downloads of Mono or Gecko.
 scratch="$build/wine"
+# A server left behind by an interrupted run would keep writing into the old prefix.
+if [[ -d "$scratch/prefix" ]]; then
+  WINEPREFIX="$scratch/prefix" TMPDIR="$scratch/tmp" wineserver -k >/dev/null 2>&1 || true
+fi
 rm -rf "$scratch"
 mkdir -p "$scratch/home" "$scratch/tmp"
 export HOME="$scratch/home" TMPDIR="$scratch/tmp" WINEPREFIX="$scratch/prefix"
