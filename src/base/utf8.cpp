@@ -39,6 +39,16 @@ CodePoint decode_at(std::string_view text, std::size_t offset) {
     return {value, length};
 }
 
+bool is_valid(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const CodePoint point = decode_at(text, at);
+        // A well-formed U+FFFD takes three bytes; one byte means a broken sequence.
+        if (point.value == REPLACEMENT_CHARACTER && point.length == 1) return false;
+        at += point.length;
+    }
+    return true;
+}
+
 void append(std::string& out, char32_t code_point) {
     if (code_point < 0x80) {
         out += static_cast<char>(code_point);

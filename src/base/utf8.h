@@ -20,6 +20,9 @@ struct CodePoint {
 // U+FFFD of length 1, so walking never stops early and never skips valid text.
 CodePoint decode_at(std::string_view text, std::size_t offset);
 
+// Whether every byte of the text belongs to a well-formed UTF-8 sequence.
+bool is_valid(std::string_view text);
+
 // Appends the UTF-8 form of `code_point` (which must be a Unicode scalar value).
 void append(std::string& out, char32_t code_point);
 

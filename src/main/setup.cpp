@@ -17,16 +17,6 @@ namespace {
 
 constexpr Color kWhite{255, 255, 255, 255};
 
-bool is_utf8(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
-        const utf8::CodePoint point = utf8::decode_at(text, at);
-        // A well-formed U+FFFD takes three bytes; one byte means a broken sequence.
-        if (point.value == utf8::REPLACEMENT_CHARACTER && point.length == 1) return false;
-        at += point.length;
-    }
-    return true;
-}
-
 // A thread that cannot be started stops the program, as any other start-up failure.
 void spawn_or_stop(const SetupParts& parts, std::function<void()> body) {
     auto started = parts.spawn_thread(std::move(body));
@@ -53,7 +43,7 @@ std::optional<std::string> read_file_to_text(const std::filesystem::path& path) 
     auto bytes = read_file_bytes(path, kMaxStoredTextBytes);
     if (!bytes) return std::nullopt;
     std::string text(bytes->begin(), bytes->end());
-    if (!is_utf8(text)) return std::nullopt;
+    if (!utf8::is_valid(text)) return std::nullopt;
     return text;
 }
 
