@@ -33,8 +33,11 @@ class InstallerLauncher {
     virtual std::vector<std::string> own_arguments() = 0;
 
     // Ends this process with status 0, without running further code of the program.
-    [[noreturn]] virtual void exit_for_installer() = 0;
+    [[noreturn]] virtual void exit_for_installer();
 };
+
+// Command-line tokens joined with single spaces: the Windows command line after the program.
+std::string join_arguments(const std::vector<std::string>& arguments);
 
 // The running system's launcher.
 std::unique_ptr<InstallerLauncher> system_installer_launcher();

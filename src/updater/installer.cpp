@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 
+#include "platform/installer_launch.h"
 #include "updater/zip_reader.h"
 
 namespace corvela::updater {
@@ -92,15 +93,6 @@ std::string quote_windows_argument(std::string_view argument) {
     quoted.append(backslashes * 2, '\\');
     quoted.push_back('"');
     return quoted;
-}
-
-std::string join_arguments(const std::vector<std::string>& arguments) {
-    std::string line;
-    for (const std::string& argument : arguments) {
-        if (!line.empty()) line.push_back(' ');
-        line += argument;
-    }
-    return line;
 }
 
 std::string msiexec_path(const std::optional<std::string>& system_root) {

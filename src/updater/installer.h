@@ -33,8 +33,6 @@ struct InstallerCommand {
 
 // Quotes one argument so that the Windows command-line rules read it back unchanged.
 std::string quote_windows_argument(std::string_view argument);
-// The arguments joined with single spaces: the Windows command line after the program.
-std::string join_arguments(const std::vector<std::string>& arguments);
 
 // The system's MSI installer under the Windows folder, or plain "msiexec.exe" without one.
 std::string msiexec_path(const std::optional<std::string>& system_root);

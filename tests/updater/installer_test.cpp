@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
+#include "platform/installer_launch.h"
 
 namespace corvela::updater {
 namespace {

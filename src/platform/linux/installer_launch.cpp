@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -131,12 +130,6 @@ class LinuxInstallerLauncher final : public InstallerLauncher {
         }
         if (!arguments.empty()) arguments.erase(arguments.begin());  // the program itself
         return arguments;
-    }
-
-    [[noreturn]] void exit_for_installer() override {
-        std::fflush(nullptr);
-        // Other threads are still running: skip static destructors and exit handlers.
-        std::_Exit(0);
     }
 };
 

@@ -5,7 +5,6 @@
 #include <shellapi.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <random>
 
@@ -77,13 +76,8 @@ class WindowsInstallerLauncher final : public InstallerLauncher {
     }
 
     Status launch(const std::string& program, const std::vector<std::string>& arguments) override {
-        std::string joined;
-        for (const std::string& argument : arguments) {
-            if (!joined.empty()) joined += ' ';
-            joined += argument;
-        }
         const std::wstring wide_program = to_wide(program);
-        const std::wstring wide_arguments = to_wide(joined);
+        const std::wstring wide_arguments = to_wide(join_arguments(arguments));
         SetLastError(ERROR_SUCCESS);
         const auto result = reinterpret_cast<INT_PTR>(
             ShellExecuteW(nullptr, L"open", wide_program.c_str(), wide_arguments.c_str(), nullptr,
@@ -101,12 +95,6 @@ class WindowsInstallerLauncher final : public InstallerLauncher {
         std::vector<std::string> arguments;
         for (int i = 1; argv && i < count; ++i) arguments.push_back(from_wide(argv.get()[i]));
         return arguments;
-    }
-
-    [[noreturn]] void exit_for_installer() override {
-        std::fflush(nullptr);
-        // Other threads are still running: skip static destructors and exit handlers.
-        std::_Exit(0);
     }
 };
 
