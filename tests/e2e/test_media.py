@@ -25,11 +25,16 @@ def states(page):
     return page["microphone"], page["camera"]
 
 
-def test_permission_states_are_granted_on_the_service_origins_only(session):
+def start_through_the_probe_chain(session):
+    """Starts the program on the service's probe, which moves on to the www and sign-in ones."""
     chain = probe(SIGN_IN_HOST)
     chain = probe(WWW_HOST, next=chain)
     session.site.redirect(SERVICE_HOST, "/login", probe(SERVICE_HOST, next=chain))
     session.start("desktop")
+
+
+def test_permission_states_are_granted_on_the_service_origins_only(session):
+    start_through_the_probe_chain(session)
 
     for host in (SERVICE_HOST, WWW_HOST):
         page = session.site.wait_result(f"media:{host}", 40)
@@ -71,10 +76,7 @@ def microphone(session):
 
 
 def test_microphone_requests_succeed_on_service_pages_without_asking(session, microphone):
-    chain = probe(SIGN_IN_HOST)
-    chain = probe(WWW_HOST, next=chain)
-    session.site.redirect(SERVICE_HOST, "/login", probe(SERVICE_HOST, next=chain))
-    session.start("desktop")
+    start_through_the_probe_chain(session)
 
     for host in (SERVICE_HOST, WWW_HOST):
         page = session.site.wait_result(f"media:{host}", 40)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/app_context.h"
+#include "fake_shell.h"
 
 namespace corvela {
 namespace {
@@ -19,34 +20,6 @@ class InlineLoop : public EventLoop {
         return true;
     }
     bool is_loop_thread() const override { return true; }
-};
-
-class StubWindow : public Window {
-  public:
-    const std::string& label() const override { return label_; }
-    Status show() override { return {}; }
-    Status maximize() override { return {}; }
-    Status focus() override { return {}; }
-    Status set_title(std::string) override { return {}; }
-    Status set_icon(IconImage) override { return {}; }
-    Status destroy() override { return {}; }
-    std::shared_ptr<WebView> webview() const override { return nullptr; }
-
-  private:
-    std::string label_ = "main";
-};
-
-class StubWebView : public WebView {
-  public:
-    const std::string& label() const override { return label_; }
-    std::shared_ptr<Window> window() const override { return nullptr; }
-    Result<Url> current_url() const override { return Err("unused"); }
-    Status set_permission_state(std::string, PermissionKind, PermissionAnswer) override {
-        return {};
-    }
-
-  private:
-    std::string label_ = "main";
 };
 
 // A shell that keeps the builder it was given and logs what was asked of it.
@@ -66,7 +39,8 @@ class RecordingShell : public Shell {
         log_.push_back("build");
         built = std::make_unique<WindowBuilder>(std::move(builder));
         if (fail_build) return Err("no display");
-        return MainWindow{std::make_shared<StubWindow>(), std::make_shared<StubWebView>()};
+        return MainWindow{std::make_shared<testing::FakeWindow>(),
+                          std::make_shared<testing::FakeWebView>()};
     }
     DialogService& dialog_service() override { std::abort(); }
     AsyncRuntime& runtime() override { return AsyncRuntime::shared(); }
