@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "app icon: not a PNG"},
         BadArgumentCase{"too_long", std::string(MAX_BASE64_LENGTH + 1, 'A'),
                         "app icon: picture is over 1 MB"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& case_info) { return case_info.param.name; });
 
 TEST_F(SetAppIcon, ATooSmallPictureIsRefused) {
     RgbaPicture small{std::vector<std::uint8_t>(8 * 8 * 4, 255), 8};

@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "app icon at start: No such file or directory (os error 2)"},
         StartCase{"logo_with_text_picture", "logo", "just text", Expect::Nothing,
                   "app icon at start: not a PNG"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& case_info) { return case_info.param.name; });
 
 TEST(StartUpReapply, AnUnknownDataFolderEndsQuietly) {
     BrandingShell shell;
