@@ -30,8 +30,16 @@ Status reapply_choice(const Shell& shell, const IconServices& services) {
     if (!choice) return {};
     if (*choice == CHOICE_DEFAULT) return reset_to_default_icon(shell, false, services);
     if (*choice == CHOICE_LOGO) {
-        auto png = read_file_bytes(*folder / ICON_PICTURE_FILE, MAX_PICTURE_BYTES);
-        if (!png) return Err(png.error());
+        const std::filesystem::path picture = *folder / ICON_PICTURE_FILE;
+        auto png = read_file_bytes(picture, MAX_PICTURE_BYTES);
+        if (!png) {
+            // The read stops at the size limit; a picture past it is refused as too large,
+            // as the same bytes from the page would be.
+            std::error_code size_error;
+            const auto size = std::filesystem::file_size(picture, size_error);
+            if (!size_error && size > MAX_PICTURE_BYTES) return Err(std::string(PICTURE_TOO_LARGE));
+            return Err(png.error());
+        }
         return apply_png_icon(shell, *png, false, services);
     }
     return {};

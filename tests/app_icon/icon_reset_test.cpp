@@ -114,7 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"logo_without_picture", "logo", std::nullopt, Expect::Nothing,
                   "app icon at start: No such file or directory (os error 2)"},
         StartCase{"logo_with_text_picture", "logo", "just text", Expect::Nothing,
-                  "app icon at start: not a PNG"}),
+                  "app icon at start: not a PNG"},
+        StartCase{"logo_with_oversized_picture", "logo", std::string(1'048'577, 'x'),
+                  Expect::Nothing, "app icon at start: picture is over 1 MB"}),
     [](const auto& case_info) { return case_info.param.name; });
 
 TEST(StartUpReapply, AnUnknownDataFolderEndsQuietly) {
