@@ -4,7 +4,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
+
+#include "base/io_error.h"
 
 namespace corvela {
 namespace {
@@ -35,7 +38,14 @@ TEST_F(DataFolderTest, FailsWithTheSystemsTextWhenItCannotBeMade) {
     std::ofstream(base / "file") << "in the way";
     auto folder = ensure_app_data_folder(base / "file", "com.quorlen.desktop");
     ASSERT_FALSE(folder.ok());
-    EXPECT_NE(folder.error().find("(os error "), std::string::npos) << folder.error();
+    // Only the system's text: the icon work puts its own prefix before it.
+    EXPECT_EQ(folder.error(), io_error_text(ENOTDIR));
+}
+
+TEST_F(DataFolderTest, AnUnknownUserDataFolderIsAnUnknownPath) {
+    auto folder = ensure_app_data_folder("", "com.quorlen.desktop");
+    ASSERT_FALSE(folder.ok());
+    EXPECT_EQ(folder.error(), "unknown path");
 }
 
 TEST_F(DataFolderTest, RefusesIdentifiersThatLeaveTheFolder) {
