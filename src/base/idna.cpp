@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "base/url_text.h"
@@ -246,28 +247,32 @@ bool passes_bidi_rules(const std::vector<std::string_view>& ascii_labels) {
     }
     if (!right_to_left) return true;
 
-    const auto is_one_of = [](int bidi, std::initializer_list<int> set) {
+    // The sets live for the whole function: an initializer_list chosen by a conditional would
+    // point at a temporary array that ends with its full expression.
+    static constexpr int rtl_allowed[] = {UC_BIDI_R,  UC_BIDI_AL, UC_BIDI_AN, UC_BIDI_EN,
+                                          UC_BIDI_ES, UC_BIDI_CS, UC_BIDI_ET, UC_BIDI_ON,
+                                          UC_BIDI_BN, UC_BIDI_NSM};
+    static constexpr int ltr_allowed[] = {UC_BIDI_L,  UC_BIDI_EN, UC_BIDI_ES, UC_BIDI_CS,
+                                          UC_BIDI_ET, UC_BIDI_ON, UC_BIDI_BN, UC_BIDI_NSM};
+    static constexpr int rtl_endings[] = {UC_BIDI_R, UC_BIDI_AL, UC_BIDI_EN, UC_BIDI_AN};
+    static constexpr int ltr_endings[] = {UC_BIDI_L, UC_BIDI_EN};
+    const auto is_one_of = [](int bidi, std::span<const int> set) {
         return std::find(set.begin(), set.end(), bidi) != set.end();
     };
     for (const auto& label : classes) {
         if (label.empty()) continue;
-        const bool rtl = is_one_of(label.front(), {UC_BIDI_R, UC_BIDI_AL});
+        const bool rtl = label.front() == UC_BIDI_R || label.front() == UC_BIDI_AL;
         if (!rtl && label.front() != UC_BIDI_L) return false;
-        const auto allowed =
-            rtl ? std::initializer_list<int>{UC_BIDI_R,  UC_BIDI_AL, UC_BIDI_AN, UC_BIDI_EN,
-                                             UC_BIDI_ES, UC_BIDI_CS, UC_BIDI_ET, UC_BIDI_ON,
-                                             UC_BIDI_BN, UC_BIDI_NSM}
-                : std::initializer_list<int>{UC_BIDI_L,  UC_BIDI_EN, UC_BIDI_ES, UC_BIDI_CS,
-                                             UC_BIDI_ET, UC_BIDI_ON, UC_BIDI_BN, UC_BIDI_NSM};
+        const std::span<const int> allowed =
+            rtl ? std::span<const int>(rtl_allowed) : std::span<const int>(ltr_allowed);
         if (!std::all_of(label.begin(), label.end(),
                          [&](int bidi) { return is_one_of(bidi, allowed); }))
             return false;
         const auto last = std::find_if(label.rbegin(), label.rend(),
                                        [](int bidi) { return bidi != UC_BIDI_NSM; });
         if (last == label.rend()) return false;
-        if (!is_one_of(*last, rtl ? std::initializer_list<int>{UC_BIDI_R, UC_BIDI_AL, UC_BIDI_EN,
-                                                               UC_BIDI_AN}
-                                  : std::initializer_list<int>{UC_BIDI_L, UC_BIDI_EN}))
+        if (!is_one_of(*last,
+                       rtl ? std::span<const int>(rtl_endings) : std::span<const int>(ltr_endings)))
             return false;
         if (rtl && std::count(label.begin(), label.end(), UC_BIDI_EN) > 0 &&
             std::count(label.begin(), label.end(), UC_BIDI_AN) > 0)
