@@ -23,15 +23,26 @@ std::string with_code(std::string message, int code) {
 
 std::string io_error_text(int error_number) {
     char buffer[256];
+#ifdef _WIN32
+    strerror_s(buffer, sizeof buffer, error_number);
+    const char* message = buffer;
+#else
     // The GNU form of strerror_r returns the message, which may or may not be in buffer.
     const char* message = strerror_r(error_number, buffer, sizeof buffer);
+#endif
     return with_code(trimmed_right(message), error_number);
 }
 
 std::string io_error_text(const std::error_code& error) {
-    if (error.category() == std::system_category() || error.category() == std::generic_category()) {
-        return io_error_text(error.value());
-    }
+    // On Windows the system category holds Windows error codes, not errno values: its own
+    // message is the system's text for them.
+#ifdef _WIN32
+    const bool errno_value = error.category() == std::generic_category();
+#else
+    const bool errno_value =
+        error.category() == std::system_category() || error.category() == std::generic_category();
+#endif
+    if (errno_value) return io_error_text(error.value());
     return with_code(trimmed_right(error.message()), error.value());
 }
 
