@@ -3,7 +3,6 @@
 #include <sodium.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "base/base64_strict.h"
@@ -18,12 +17,6 @@ constexpr std::size_t kSignatureBytes = 2 + 8 + 64;
 
 bool ensure_sodium() {
     return sodium_init() >= 0;
-}
-
-std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
-    Result<std::vector<std::uint8_t>> bytes = decode_base64_strict(text);
-    if (!bytes) return std::nullopt;
-    return std::move(*bytes);
 }
 
 // Splits a file into lines at line feeds, dropping a carriage return before each one.
@@ -56,7 +49,7 @@ std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
 Result<MinisignPublicKey> parse_public_key_file(std::string_view file_text) {
     std::vector<std::string_view> lines = split_lines(file_text);
     if (lines.size() < 2) return Err("the public key has no key line");
-    std::optional<std::vector<std::uint8_t>> raw = decode_base64(trim(lines[1]));
+    Result<std::vector<std::uint8_t>> raw = decode_base64_strict(trim(lines[1]));
     if (!raw) return Err("the public key's key line is not base64");
     if (raw->size() != kPublicKeyBytes) return Err("the public key has the wrong length");
     if ((*raw)[0] != 'E' || (*raw)[1] != 'd') return Err("the public key is not an Ed25519 key");
@@ -67,7 +60,7 @@ Result<MinisignPublicKey> parse_public_key_file(std::string_view file_text) {
 }
 
 Result<MinisignPublicKey> parse_public_key_base64(std::string_view base64_file) {
-    std::optional<std::vector<std::uint8_t>> file = decode_base64(trim(base64_file));
+    Result<std::vector<std::uint8_t>> file = decode_base64_strict(trim(base64_file));
     if (!file) return Err("the public key is not base64");
     return parse_public_key_file(as_text(*file));
 }
@@ -79,7 +72,7 @@ Result<MinisignSignature> parse_signature_file(std::string_view file_text) {
         return Err("the signature has no untrusted comment");
     if (!lines[2].starts_with(kTrustedPrefix)) return Err("the signature has no trusted comment");
 
-    std::optional<std::vector<std::uint8_t>> raw = decode_base64(trim(lines[1]));
+    Result<std::vector<std::uint8_t>> raw = decode_base64_strict(trim(lines[1]));
     if (!raw || raw->size() != kSignatureBytes) return Err("the signature line is malformed");
     MinisignSignature signature;
     if ((*raw)[0] == 'E' && (*raw)[1] == 'd') {
@@ -94,7 +87,7 @@ Result<MinisignSignature> parse_signature_file(std::string_view file_text) {
 
     signature.trusted_comment = std::string(lines[2].substr(kTrustedPrefix.size()));
 
-    std::optional<std::vector<std::uint8_t>> global = decode_base64(trim(lines[3]));
+    Result<std::vector<std::uint8_t>> global = decode_base64_strict(trim(lines[3]));
     if (!global || global->size() != signature.global_signature.size()) {
         return Err("the global signature is malformed");
     }
@@ -103,7 +96,7 @@ Result<MinisignSignature> parse_signature_file(std::string_view file_text) {
 }
 
 Result<MinisignSignature> parse_signature_base64(std::string_view base64_file) {
-    std::optional<std::vector<std::uint8_t>> file = decode_base64(trim(base64_file));
+    Result<std::vector<std::uint8_t>> file = decode_base64_strict(trim(base64_file));
     if (!file) return Err("the signature is not base64");
     return parse_signature_file(as_text(*file));
 }
