@@ -44,10 +44,6 @@ def in_private_namespace():
     return bool(outer_mnt and outer_net) and _ns("mnt") != outer_mnt and _ns("net") != outer_net
 
 
-def in_own_pid_namespace():
-    return os.getpid() == 1
-
-
 class Namespace:
     """What `prepare` set up: the work folder (a tmpfs), the test CA and the host list."""
 

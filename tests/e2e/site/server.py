@@ -307,10 +307,6 @@ class TestSite:
         with self._lock:
             return list(self._results.get(key, []))
 
-    def result_keys(self):
-        with self._lock:
-            return list(self._results)
-
     def clear_results(self, key=None):
         with self._lock:
             if key is None:
