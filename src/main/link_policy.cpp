@@ -4,15 +4,16 @@
 
 namespace corvela {
 
+bool is_service_host(std::string_view host) {
+    return std::find(SERVICE_HOSTS.begin(), SERVICE_HOSTS.end(), host) != SERVICE_HOSTS.end();
+}
+
 bool is_external_link(const Url& url) {
     const std::string& scheme = url.scheme();
     if (scheme == "tel" || scheme == "mailto") return true;
     if (scheme != "http" && scheme != "https") return false;
     const std::string host = url.hostname();
-    const bool on_site =
-        std::find(SERVICE_HOSTS.begin(), SERVICE_HOSTS.end(), host) != SERVICE_HOSTS.end() ||
-        host == SIGN_IN_HOST;
-    return !on_site;
+    return !is_service_host(host) && host != SIGN_IN_HOST;
 }
 
 bool guard_navigation(const Url& target, const SystemOpener& open_with_system) {

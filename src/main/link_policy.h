@@ -20,6 +20,9 @@ inline constexpr std::array<std::string_view, 2> SERVICE_HOSTS = {kServiceHost, 
 // On-site for links only; it gets no media permissions.
 inline constexpr std::string_view SIGN_IN_HOST = kSignInHost;
 
+// True when `host` (the parser's normalised host) is one of SERVICE_HOSTS.
+bool is_service_host(std::string_view host);
+
 // Hands an address to the system's default handler for its scheme without waiting.
 using SystemOpener = std::function<Status(const std::string& address)>;
 

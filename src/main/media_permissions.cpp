@@ -1,15 +1,12 @@
 #include "main/media_permissions.h"
 
-#include <algorithm>
-
 #include "main/link_policy.h"
 
 namespace corvela {
 
 bool is_trusted_media_page(const Result<Url>& page) {
     if (!page || page->scheme() != "https" || !page->has_host()) return false;
-    const std::string host = page->hostname();
-    return std::find(SERVICE_HOSTS.begin(), SERVICE_HOSTS.end(), host) != SERVICE_HOSTS.end();
+    return is_service_host(page->hostname());
 }
 
 PermissionAnswer decide_permission_request(PermissionKind kind, const Result<Url>& page) {
