@@ -1,7 +1,6 @@
 #include "main/setup.h"
 
 #include <iostream>
-#include <sstream>
 #include <thread>
 
 #include "base/atomic_file.h"

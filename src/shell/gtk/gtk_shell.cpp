@@ -2,7 +2,6 @@
 
 #include <gtk/gtk.h>
 
-#include <cstdio>
 #include <iostream>
 
 #include "config/built_in_pages.h"
@@ -16,12 +15,11 @@ namespace corvela::gtk {
 namespace {
 
 std::string_view mime_type_of(std::string_view path) {
-    auto ends_with = [&](std::string_view suffix) { return path.ends_with(suffix); };
-    if (ends_with(".js") || ends_with(".mjs")) return "text/javascript";
-    if (ends_with(".css")) return "text/css";
-    if (ends_with(".json")) return "application/json";
-    if (ends_with(".svg")) return "image/svg+xml";
-    if (ends_with(".png")) return "image/png";
+    if (path.ends_with(".js") || path.ends_with(".mjs")) return "text/javascript";
+    if (path.ends_with(".css")) return "text/css";
+    if (path.ends_with(".json")) return "application/json";
+    if (path.ends_with(".svg")) return "image/svg+xml";
+    if (path.ends_with(".png")) return "image/png";
     return "text/html";
 }
 
