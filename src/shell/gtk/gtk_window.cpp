@@ -18,15 +18,15 @@ namespace {
 constexpr int kNoMaximum = 32767;  // the largest size X11 accepts
 
 void set_background(GtkWidget* widget, const Color& color) {
-    GtkCssProvider* css = gtk_css_provider_new();
+    auto css = adopt(gtk_css_provider_new());
     char rule[128];
     std::snprintf(rule, sizeof rule, "window { background-color: rgba(%u,%u,%u,%.4f); }",
                   unsigned(color.red), unsigned(color.green), unsigned(color.blue),
                   color.alpha / 255.0);
-    gtk_css_provider_load_from_data(css, rule, -1, nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(css),
+    gtk_css_provider_load_from_data(css.get(), rule, -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(widget),
+                                   GTK_STYLE_PROVIDER(css.get()),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
 }
 
 GdkRGBA rgba(const Color& color) {
@@ -545,9 +545,8 @@ void GtkShellWebView::on_bridge_message(JSCValue* value, WebKitScriptMessageRepl
                 g_object_unref(held->context);
                 delete held;
             };
-            if (!loop->post(release)) {
-                // The loop has ended and the process with it; nothing left to release to.
-            }
+            // Once the loop has ended the process ends with it: nothing is left to release.
+            (void)loop->post(release);
         });
     PageReply answer([loop, engine](Result<nlohmann::json> result) {
         std::string text = bridge_reply_text(result);
