@@ -11,8 +11,12 @@ cd "$out"
 
 for pair in test other; do
   if [[ ! -s $pair.key || ! -s $pair.pub ]]; then
-    rm -f "$pair.key" "$pair.pub"
-    minisign -G -W -p "$pair.pub" -s "$pair.key" >/dev/null
+    # minisign writes the key id in its comment line without leading zeros; draw again until
+    # the id has all 16 digits, so the file has the tool's usual 113 bytes every run.
+    until [[ -s $pair.pub && $(wc -c <"$pair.pub") -eq 113 ]]; do
+      rm -f "$pair.key" "$pair.pub"
+      minisign -G -W -p "$pair.pub" -s "$pair.key" >/dev/null
+    done
   fi
   # The build setting's form of a public key: the base64 text of the whole file.
   base64 -w0 "$pair.pub" >"$pair.pub.b64"
