@@ -153,8 +153,8 @@ bool UrlPattern::matches(const Url& url) const {
     const auto without_prefix = [](std::string text) {
         return text.empty() ? text : text.substr(1);
     };
-    return wildcard_match(protocol_, url.scheme()) && wildcard_match(username_, url.username()) &&
-           wildcard_match(password_, url.password()) && hostname_ == url.hostname() &&
+    // User names and passwords are never part of a pattern, so any matches.
+    return wildcard_match(protocol_, url.scheme()) && hostname_ == url.hostname() &&
            port_ == url.port() && wildcard_match(pathname_, url.pathname()) &&
            wildcard_match(search_, without_prefix(url.search())) &&
            wildcard_match(hash_, without_prefix(url.hash()));

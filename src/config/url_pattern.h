@@ -29,8 +29,6 @@ class UrlPattern {
     std::string source_;
     // Component patterns; "*" matches any run of characters.
     std::string protocol_;
-    std::string username_ = "*";
-    std::string password_ = "*";
     std::string hostname_;
     std::string port_;
     std::string pathname_ = "*";
