@@ -7,10 +7,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <utility>
+
+#include "base/io_error.h"
 
 extern char** environ;
 
@@ -18,7 +19,7 @@ namespace corvela {
 namespace {
 
 std::string os_error(const std::string& what, int code) {
-    return what + ": " + std::strerror(code) + " (os error " + std::to_string(code) + ")";
+    return what + ": " + io_error_text(code);
 }
 
 // Owns a file descriptor.
