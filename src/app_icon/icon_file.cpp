@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app_icon/branding_files.h"
 #include "app_icon/png_encode.h"
 #include "app_icon/resample.h"
 
@@ -217,7 +218,7 @@ std::string icon_file_name(std::span<const std::uint8_t> icon_file) {
     char digits[17];
     std::snprintf(digits, sizeof digits, "%016llx",
                   static_cast<unsigned long long>(fnv1a_64(icon_file)));
-    return std::string("app-icon-") + digits + ".ico";
+    return std::string(ICON_FILE_PREFIX) + digits + std::string(ICON_FILE_SUFFIX);
 }
 
 }  // namespace corvela::app_icon
