@@ -13,7 +13,8 @@ bool is_external_link(const Url& url) {
     if (scheme == "tel" || scheme == "mailto") return true;
     if (scheme != "http" && scheme != "https") return false;
     const std::string host = url.hostname();
-    return !is_service_host(host) && host != SIGN_IN_HOST;
+    return std::find(ON_SITE_LINK_HOSTS.begin(), ON_SITE_LINK_HOSTS.end(), host) ==
+           ON_SITE_LINK_HOSTS.end();
 }
 
 bool guard_navigation(const Url& target, const SystemOpener& open_with_system) {

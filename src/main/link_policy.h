@@ -19,6 +19,10 @@ namespace corvela {
 inline constexpr std::array<std::string_view, 2> SERVICE_HOSTS = {kServiceHost, kServiceWwwHost};
 // On-site for links only; it gets no media permissions.
 inline constexpr std::string_view SIGN_IN_HOST = kSignInHost;
+// Every host whose web pages stay in the window: the service's hosts and the sign-in host.
+// The link test and the window's main-frame rule list are both made from this table.
+inline constexpr std::array<std::string_view, 3> ON_SITE_LINK_HOSTS = {
+    SERVICE_HOSTS[0], SERVICE_HOSTS[1], SIGN_IN_HOST};
 
 // True when `host` (the parser's normalised host) is one of SERVICE_HOSTS.
 bool is_service_host(std::string_view host);

@@ -6,6 +6,7 @@
 #include "base/atomic_file.h"
 #include "base/utf8.h"
 #include "config/app_context.h"
+#include "main/link_policy.h"
 #include "main/reveal.h"
 #include "main/startup_script.h"
 #include "shell/async_runtime.h"
@@ -66,6 +67,7 @@ Status setup_main_window(SharedFlag in_test, const ShellHandle& shell, const Set
         })
         .initialization_script(filled_startup_script(institute, shell->package_identity().version),
                                /*main_frame_only=*/true)
+        .main_frame_hosts({ON_SITE_LINK_HOSTS.begin(), ON_SITE_LINK_HOSTS.end()})
         .on_navigation(parts.guard_navigation)
         .on_new_window(parts.guard_new_window)
         .on_permission_request(parts.decide_permission_request);

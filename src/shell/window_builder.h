@@ -52,6 +52,13 @@ class WindowBuilder {
         permission_request = std::move(handler);
         return *this;
     }
+    // Keeps the main frame's http(s) pages on these hosts: the engine stops a page of any
+    // other host before anything is sent, and hands the address to the navigation handler.
+    // Child frames may still load from anywhere.
+    WindowBuilder& main_frame_hosts(std::vector<std::string> hosts) {
+        main_frame_only_hosts = std::move(hosts);
+        return *this;
+    }
     // Without one, the window gets the application's default window icon.
     WindowBuilder& icon(IconImage picture) {
         own_icon = std::move(picture);
@@ -65,6 +72,7 @@ class WindowBuilder {
     NewWindowHandler new_window;
     PermissionRequestHandler permission_request;
     std::optional<IconImage> own_icon;
+    std::optional<std::vector<std::string>> main_frame_only_hosts;
 };
 
 }  // namespace corvela

@@ -15,7 +15,7 @@
 #include "shell/gtk/gtk_dialog_service.h"
 #include "shell/gtk/gtk_event_loop.h"
 #include "shell/gtk/gtk_shell.h"
-#include "shell/gtk/gtk_window.h"
+#include "shell/gtk/gtk_webview.h"
 
 namespace corvela::gtk {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "config/built_in_pages.h"
 #include "shell/data_folder.h"
-#include "shell/gtk/gtk_window.h"
+#include "shell/gtk/gtk_webview.h"
 #include "shell/gtk/pixbuf.h"
 #include "shell/page_bridge.h"
 

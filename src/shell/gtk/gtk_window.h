@@ -1,12 +1,11 @@
 #pragma once
-// A shell window (a GtkWindow) and the web view in it (a WebKitWebView).
+// A shell window (a GtkWindow), which holds one web view (gtk_webview.h).
 //
 // The native widgets are touched on the event-loop thread only. The C++ objects outlive
 // their widgets: once a widget is destroyed its pointer is cleared and operations fail.
 
 #include <webkit2/webkit2.h>
 
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -58,49 +57,6 @@ class GtkShellWindow : public Window, public std::enable_shared_from_this<GtkShe
     mutable std::mutex webview_mutex_;
     std::shared_ptr<GtkShellWebView> webview_;
     int last_x_ = 0, last_y_ = 0, last_width_ = 0, last_height_ = 0;
-};
-
-class GtkShellWebView : public WebView, public std::enable_shared_from_this<GtkShellWebView> {
-  public:
-    GtkShellWebView(std::shared_ptr<GtkShell> shell, std::string label,
-                    const WindowBuilder& builder);
-
-    const std::string& label() const override { return label_; }
-    std::shared_ptr<Window> window() const override { return window_.lock(); }
-    Result<Url> current_url() const override;
-    Status set_permission_state(std::string origin, PermissionKind kind,
-                                PermissionAnswer state) override;
-
-    // Creates the WebKitWebView with the shell's scripts and the builder's settings.
-    GtkWidget* create(WebKitWebContext* context, const WindowBuilder& builder);
-    void attach(std::shared_ptr<GtkShellWindow> window) { window_ = window; }
-    void load(const WindowUrl& url);
-    void widget_destroyed();
-
-  private:
-    void connect_signals(WebKitUserContentManager* content);
-    void on_load_changed(WebKitLoadEvent event);
-    gboolean on_decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
-    gboolean on_load_failed(const char* uri, GError* error);
-    GtkWidget* on_create(WebKitNavigationAction* action);
-    gboolean on_permission_request(WebKitPermissionRequest* request);
-    gboolean on_query_permission_state(WebKitPermissionStateQuery* query);
-    void on_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply);
-    std::optional<PermissionAnswer> stored_permission(const std::string& origin,
-                                                      PermissionKind kind) const;
-
-    std::weak_ptr<GtkShell> shell_;
-    GtkEventLoop& loop_;
-    std::string label_;
-    std::weak_ptr<GtkShellWindow> window_;
-    WebKitWebView* view_ = nullptr;
-    std::shared_ptr<GtkShellWebView> alive_;
-    PageLoadHandler page_load_;
-    NavigationHandler navigation_;
-    NewWindowHandler new_window_;
-    PermissionRequestHandler permission_request_;
-    mutable std::mutex permissions_mutex_;
-    std::map<std::pair<std::string, PermissionKind>, PermissionAnswer> permissions_;
 };
 
 }  // namespace corvela::gtk
