@@ -11,7 +11,7 @@ import pathlib
 import subprocess
 import tempfile
 
-from . import pki
+from . import pki, wire
 
 SERVICE_HOST = os.environ.get("CORVELA_SERVICE_HOST", "quorlen.com")
 WWW_HOST = "www." + SERVICE_HOST
@@ -20,6 +20,10 @@ SIGN_IN_HOST = os.environ.get("CORVELA_SIGN_IN_HOST", "accounts.google.com")
 OTHER_HOSTS = ["evil.test", "other.test", "cdn.other.test", "www.other.test",
                "sub." + SERVICE_HOST, SERVICE_HOST + ".evil.test"]
 HOSTS = [SERVICE_HOST, WWW_HOST, SIGN_IN_HOST, *OTHER_HOSTS]
+# Sites that must never be reached from the program's window. They resolve to the address
+# of the connection counter (harness.wire), not to the test site: any connection to them,
+# even one that sends nothing, is counted.
+WATCHED_HOSTS = ["watched.test", SERVICE_HOST + ".watched.test", "app." + SERVICE_HOST]
 
 SYSTEM_BUNDLE = pathlib.Path("/etc/ssl/certs/ca-certificates.crt")
 HOSTS_FILE = pathlib.Path("/etc/hosts")
@@ -85,7 +89,8 @@ def prepare(hosts=None):
 
     hosts_file = workdir / "hosts"
     hosts_file.write_text("127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost ip6-loopback\n"
-                          + "".join(f"127.0.0.1\t{h}\n" for h in hosts))
+                          + "".join(f"127.0.0.1\t{h}\n" for h in hosts)
+                          + "".join(f"{wire.WATCHED_ADDRESS}\t{h}\n" for h in WATCHED_HOSTS))
     bundle = workdir / "ca-certificates.crt"
     bundle.write_bytes(authority.bundle_with(SYSTEM_BUNDLE))
     _run("mount", "--bind", str(hosts_file), str(HOSTS_FILE))

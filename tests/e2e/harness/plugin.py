@@ -9,6 +9,7 @@ import pytest
 
 from . import namespace as ns_module
 from .session import Session
+from .wire import AcceptCounter
 
 _namespace = None
 
@@ -45,6 +46,17 @@ def _artifacts_root():
 def namespace():
     """The run's namespace: .hosts, .authority (ca_cert, server_cert, server_key), .workdir."""
     return _namespace
+
+
+@pytest.fixture
+def wire():
+    """Counts every TCP connection to the watched hosts (harness.WATCHED_HOSTS) on ports 80
+    and 443 during the test."""
+    counter = AcceptCounter()
+    try:
+        yield counter
+    finally:
+        counter.close()
 
 
 @pytest.fixture
