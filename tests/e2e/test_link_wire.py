@@ -71,7 +71,8 @@ def test_no_way_out_of_the_window_opens_a_connection(session, wire, program):
 
 
 @pytest.mark.window_manager
-def test_a_real_click_opens_no_connection_ahead_of_the_load(session, wire):
+def test_a_real_click_reaches_the_system_and_opens_no_connection_ahead_of_the_load(
+        session, wire):
     # A real press over a link is when the engine would preconnect to the link's host.
     query = urllib.parse.urlencode({"big": f"https://{WATCHED}/really-clicked"})
     session.site.redirect(SERVICE_HOST, "/login", f"/link-steps?{query}")
@@ -82,6 +83,8 @@ def test_a_real_click_opens_no_connection_ahead_of_the_load(session, wire):
     time.sleep(0.5)
     session.click_window(win, 0.5, 0.5)
     assert session.wait_recorded_links(1, 20) == [f"https://{WATCHED}/really-clicked"]
+    # The address reached its handler as a single argument.
+    assert all(len(argv) == 1 for argv in session.recorded_invocations())
     assert_nothing_reached(wire)
     assert len(session.recorded_links()) == 1
 

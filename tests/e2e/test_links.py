@@ -73,19 +73,6 @@ def test_external_links_of_every_kind_go_to_the_system_and_the_page_stays(sessio
     assert session.site.results("index:evil.test") == []
 
 
-@pytest.mark.window_manager
-def test_a_real_click_on_an_external_link_reaches_the_system(session):
-    query = urllib.parse.urlencode({"big": "https://evil.test/clicked"})
-    session.site.redirect(SERVICE_HOST, "/login", f"/link-steps?{query}")
-    session.start("desktop")
-    session.site.wait_result("steps:big-ready", 30)
-    win = session.main_window()
-    wait_until(lambda: session.is_viewable(win), 10, message="window revealed")
-    time.sleep(0.5)
-    session.click_window(win, 0.5, 0.5)
-    assert_handed_over_one_by_one(session, ["https://evil.test/clicked"])
-
-
 @pytest.mark.parametrize("href, report", [
     (f"https://{WWW_HOST}/echo?key=www", "www"),
     (f"http://{SERVICE_HOST}/echo?key=plain-http", "plain-http"),
