@@ -127,6 +127,9 @@ TEST_F(SetupTest, DesktopEditionCreatesTheHiddenWhiteWindowAndStartsItsThreadsIn
     EXPECT_NE(built.init_scripts[0].source.find("version: \"0.1.2\","), std::string::npos);
     EXPECT_TRUE(built.page_load && built.navigation && built.new_window &&
                 built.permission_request);
+    // The main frame is kept on the hosts whose links stay in the window.
+    EXPECT_EQ(built.main_frame_only_hosts,
+              (std::vector<std::string>{kServiceHost, kServiceWwwHost, kSignInHost}));
     // Both threads share the entry point's flag.
     EXPECT_EQ(update_flag, in_test);
     EXPECT_EQ(watcher_flag, in_test);
