@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/app_context.h"
+#include "config/build_settings.h"
 #include "fake_shell.h"
 
 namespace corvela {
@@ -129,7 +130,8 @@ TEST_F(SetupTest, DesktopEditionCreatesTheHiddenWhiteWindowAndStartsItsThreadsIn
                 built.permission_request);
     // The main frame is kept on the hosts whose links stay in the window.
     EXPECT_EQ(built.main_frame_only_hosts,
-              (std::vector<std::string>{kServiceHost, kServiceWwwHost, kSignInHost}));
+              (std::vector<std::string>{std::string(kServiceHost), std::string(kServiceWwwHost),
+                                        std::string(kSignInHost)}));
     // Both threads share the entry point's flag.
     EXPECT_EQ(update_flag, in_test);
     EXPECT_EQ(watcher_flag, in_test);
