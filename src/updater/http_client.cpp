@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -25,10 +26,26 @@ bool ensure_curl() {
 }
 
 struct BodySink {
+    CURL* handle;
     std::vector<std::uint8_t>* body;
     std::size_t limit;
     bool over_limit = false;
+    bool sized = false;
 };
+
+// Makes room for the whole announced body at once: growing by doubling would copy it over
+// and briefly hold close to twice a large package. The announcement is trusted only up to
+// the limit, which the writes below still enforce.
+void reserve_announced(BodySink& sink) {
+    sink.sized = true;
+    curl_off_t announced = -1;
+    if (curl_easy_getinfo(sink.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) !=
+            CURLE_OK ||
+        announced <= 0) {
+        return;
+    }
+    sink.body->reserve(static_cast<std::size_t>(std::min(announced, curl_off_t(sink.limit))));
+}
 
 std::size_t write_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* sink = static_cast<BodySink*>(user);
@@ -37,6 +54,7 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* us
         sink->over_limit = true;
         return CURL_WRITEFUNC_ERROR;  // ends the transfer
     }
+    if (!sink->sized) reserve_announced(*sink);
     sink->body->insert(sink->body->end(), data, data + bytes);
     return bytes;
 }
@@ -62,7 +80,7 @@ Result<HttpResponse> HttpClient::get(const std::string& url, const std::vector<H
     }
 
     HttpResponse response;
-    BodySink sink{&response.body, limits.max_body_bytes};
+    BodySink sink{h, &response.body, limits.max_body_bytes};
     char error_text[CURL_ERROR_SIZE] = {};
 
     const bool configured =

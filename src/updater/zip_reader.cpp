@@ -43,21 +43,64 @@ Result<std::size_t> find_end_record(const Reader& zip) {
     return Err("the archive has no directory");
 }
 
+struct InflateStream {
+    z_stream stream{};
+    bool ready = false;
+    InflateStream() { ready = inflateInit2(&stream, -MAX_WBITS) == Z_OK; }
+    ~InflateStream() {
+        if (ready) inflateEnd(&stream);
+    }
+    InflateStream(const InflateStream&) = delete;
+    InflateStream& operator=(const InflateStream&) = delete;
+};
+
+constexpr std::size_t kFirstOutputBytes = 64 * 1024;
+
+// The output's next size. An entry's stated size is only believed as far as inflating has
+// shown it: the output doubles, and jumps to the stated size once a quarter of it has come
+// out. The copy in each step then never holds more than the stated size in total.
+std::size_t next_output_size(std::size_t current, std::size_t stated_size) {
+    std::size_t doubled = current == 0 ? kFirstOutputBytes : current * 2;
+    return doubled >= stated_size / 2 ? stated_size : doubled;
+}
+
 Result<std::vector<std::uint8_t>> inflate_raw(std::span<const std::uint8_t> packed,
                                               std::size_t unpacked_size) {
-    std::vector<std::uint8_t> out(unpacked_size);
-    z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return Err("the decompressor could not start");
+    const auto wrong_size = [] {
+        return Err("the archive entry does not unpack to its stated size");
+    };
+    InflateStream inflater;
+    if (!inflater.ready) return Err("the decompressor could not start");
+    z_stream& stream = inflater.stream;
     stream.next_in = const_cast<Bytef*>(packed.data());
     stream.avail_in = static_cast<uInt>(packed.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    int code = inflate(&stream, Z_FINISH);
-    std::size_t produced = stream.total_out;
-    inflateEnd(&stream);
-    if (code != Z_STREAM_END || produced != unpacked_size) {
-        return Err("the archive entry does not unpack to its stated size");
+
+    std::vector<std::uint8_t> out;
+    // Room for one byte past the stated size, which shows an entry that is larger.
+    std::uint8_t past_end = 0;
+    for (;;) {
+        if (stream.avail_out == 0) {
+            std::size_t produced = stream.total_out;
+            if (produced > unpacked_size) return wrong_size();
+            if (produced == unpacked_size) {
+                stream.next_out = &past_end;
+                stream.avail_out = 1;
+            } else {
+                // Reserved before it is resized, so the old buffer is freed before the new
+                // one is touched beyond the copy.
+                std::size_t next = next_output_size(out.size(), unpacked_size);
+                out.reserve(next);
+                out.resize(next);
+                stream.next_out = out.data() + produced;
+                stream.avail_out = static_cast<uInt>(out.size() - produced);
+            }
+        }
+        int code = inflate(&stream, Z_NO_FLUSH);
+        if (code == Z_STREAM_END) break;
+        // Z_BUF_ERROR too: the input ended before the stream did.
+        if (code != Z_OK) return wrong_size();
     }
+    if (stream.total_out != unpacked_size) return wrong_size();
     return out;
 }
 

@@ -68,10 +68,15 @@ class TestHttpsServer {
     int port() const { return port_; }
     std::string ca_file() const { return (folder_ / "ca.pem").string(); }
 
-    void put(const std::string& path, std::string_view content) const {
+    // Where the file served at `path` lives; its folders are made.
+    std::filesystem::path site_file(const std::string& path) const {
         std::filesystem::path file = folder_ / "site" / path.substr(1);
         std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << content;
+        return file;
+    }
+
+    void put(const std::string& path, std::string_view content) const {
+        std::ofstream(site_file(path), std::ios::binary) << content;
     }
 
     // Every request so far: {"path": ..., "headers": {lower-case name: value}}.

@@ -390,6 +390,22 @@ TEST_F(UpdateCheckTest, RequestsCarryAcceptAndUserAgent) {
     EXPECT_EQ(requests[before + 1]["headers"]["user-agent"], "corvela-updater/0.1.2");
 }
 
+// A package is received into one buffer of its announced size: growing by doubling would
+// copy it over and hold close to twice its size at the peak.
+TEST_F(UpdateCheckTest, ADownloadedPackageFillsABufferOfItsOwnSize) {
+    server_->put("/o/latest.json", manifest_text());
+    Result<Updater> updater =
+        Updater::create(settings({server_->url("/o/latest.json")}),
+                        PackageIdentity{"Corvela", *parse_version("1.0.0")}, options());
+    ASSERT_TRUE(updater.ok()) << updater.error();
+    Result<std::optional<ReleaseOffer>> offer = updater->check_for_update();
+    ASSERT_TRUE(offer.ok() && *offer) << (offer.ok() ? "no update" : offer.error());
+    Result<std::vector<std::uint8_t>> package = updater->download_package(**offer);
+    ASSERT_TRUE(package.ok()) << package.error();
+    EXPECT_EQ(*package, read_bytes(fixture("package.bin")));
+    EXPECT_EQ(package->capacity(), package->size());
+}
+
 TEST_F(UpdateCheckTest, AStalledDownloadEndsWithinItsTimeout) {
     json document{{"version", "1.2.3"},
                   {"url", server_->url("/stall")},
