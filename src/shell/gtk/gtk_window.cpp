@@ -7,6 +7,7 @@
 #include "config/built_in_pages.h"
 #include "shell/gtk/gtk_shell.h"
 #include "shell/gtk/main_frame_navigation.h"
+#include "shell/gtk/permission_kind.h"
 #include "shell/gtk/pixbuf.h"
 #include "shell/gtk/x11_time.h"
 #include "shell/page_bridge.h"
@@ -36,25 +37,6 @@ GdkRGBA rgba(const Color& color) {
 std::optional<Url> parse_uri(const char* uri) {
     if (uri == nullptr) return std::nullopt;
     return Url::parse(uri);
-}
-
-PermissionKind permission_kind(WebKitPermissionRequest* request) {
-    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
-        auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
-        if (webkit_user_media_permission_is_for_video_device(media)) return PermissionKind::Camera;
-        if (webkit_user_media_permission_is_for_audio_device(media)) {
-            return PermissionKind::Microphone;
-        }
-    }
-    return PermissionKind::Other;
-}
-
-std::optional<PermissionKind> permission_kind(const char* name) {
-    if (name == nullptr) return std::nullopt;
-    std::string_view text(name);
-    if (text == "microphone") return PermissionKind::Microphone;
-    if (text == "camera") return PermissionKind::Camera;
-    return std::nullopt;
 }
 
 // An engine window for a popup the new-window handler allowed. The shell does not manage
