@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -196,6 +198,60 @@ TEST_F(GtkBackendTest, BuildsAHiddenWindowWhoseWebViewAnswersFromAnyThread) {
     EXPECT_EQ(shell->find_webview("main"), nullptr);
     EXPECT_FALSE(main->window->show().ok()) << "a handle outlives its window";
     EXPECT_FALSE(main->webview->current_url().ok());
+}
+
+// Each page reports through its address, which the test reads as the shell does.
+constexpr const char* kFreezeProbePage = R"(<!doctype html>
+<script>
+  var inTop = Object.isFrozen(Object.prototype);
+  var bridge = typeof window.__SHELL_INTERNALS__;
+  addEventListener("message", function (event) {
+    location.hash = "top=" + inTop + ";frame=" + event.data + ";bridge=" + bridge;
+  });
+</script>
+<iframe src="frame.html"></iframe>
+)";
+constexpr const char* kFreezeProbeFrame = R"(<!doctype html>
+<script>parent.postMessage(String(Object.isFrozen(Object.prototype)), "*");</script>
+)";
+
+TEST_F(GtkBackendTest, PrototypeFreezingSettingDecidesWhatPageScriptsSee) {
+    const auto pages = std::filesystem::path(data_home) / "freeze-probe";
+    std::filesystem::create_directories(pages);
+    std::ofstream(pages / "page.html") << kFreezeProbePage;
+    std::ofstream(pages / "frame.html") << kFreezeProbeFrame;
+    auto page = Url::parse("file://" + (pages / "page.html").string());
+    ASSERT_TRUE(page.has_value());
+
+    struct Case {
+        bool freeze;
+        const char* seen;
+    };
+    for (const Case& c : {Case{true, "#top=true;frame=true;bridge=object"},
+                          Case{false, "#top=false;frame=false;bridge=object"}}) {
+        SCOPED_TRACE(c.freeze ? "freezing on" : "freezing off");
+        auto context = build_app_context(built_in_page_table(), desktop_edition());
+        ASSERT_TRUE(context.ok()) << context.error();
+        context->settings.app.security.freeze_prototype = c.freeze;
+        auto shell = std::make_shared<GtkShell>(std::move(*context), ApplicationBuilder{});
+        WindowSettings entry;
+        entry.label = "main";
+        entry.url = WindowUrl::custom(*page);
+        auto builder = shell->window_builder(entry);
+        ASSERT_TRUE(builder.ok());
+        builder->visible(false);
+        auto main = shell->build_window(std::move(*builder));
+        ASSERT_TRUE(main.ok()) << main.error();
+
+        std::string seen;
+        EXPECT_TRUE(step_until([&] {
+            auto url = main->webview->current_url();
+            seen = url.ok() ? url->hash() : "";
+            return !seen.empty();
+        })) << "the page reports";
+        EXPECT_EQ(seen, c.seen);
+        ASSERT_TRUE(main->window->destroy().ok());
+    }
 }
 
 TEST_F(GtkBackendTest, ScreenCaptureNeverReachesTheHandlerAsCameraOrMicrophone) {

@@ -11,6 +11,7 @@
 #include "shell/gtk/pixbuf.h"
 #include "shell/gtk/x11_time.h"
 #include "shell/page_bridge.h"
+#include "shell/shell_scripts.h"
 
 namespace corvela::gtk {
 
@@ -280,8 +281,11 @@ GtkWidget* GtkShellWebView::create(WebKitWebContext* context, const WindowBuilde
         webkit_user_content_manager_add_script(content.get(), script);
         webkit_user_script_unref(script);
     };
-    // The shell's own scripts first: the bridge, then the components', then the window's.
-    add_script(bridge_script(shell->bridge_key()), true);
+    // The shell's own scripts first, then the components', then the window's.
+    for (const auto& script :
+         shell_page_scripts(shell->settings().app.security, shell->bridge_key())) {
+        add_script(script.source, script.main_frame_only);
+    }
     for (const auto& script : shell->component_scripts()) {
         add_script(script.source, script.main_frame_only);
     }
