@@ -91,3 +91,21 @@ def test_context_menu_only_in_text_fields(session):
     assert real == {"id": "field", "prevented": False}
     wait_until(lambda: set(popup_menus(session)) - before, 5, message="the text field's menu")
     session.key("Escape")
+
+
+@pytest.mark.parametrize("edition", ["desktop", "institute"])
+def test_object_prototype_is_left_unfrozen_for_pages_and_frames(session, edition):
+    """This build leaves prototype freezing off: the page's first script and a frame of
+    another site both find Object.prototype as the engine made it."""
+    def page(key, extra=""):
+        return ('<!doctype html><script src="/__site/report.js"></script>'
+                f'<script>corvelaReport("{key}", Object.isFrozen(Object.prototype));</script>'
+                + extra)
+
+    session.site.route("evil.test", "/frozen-frame", body=page("frozen:frame"))
+    session.site.route(SERVICE_HOST, "/login",
+                       body=page("frozen:page", '<iframe src="https://evil.test/frozen-frame">'
+                                                '</iframe>'))
+    session.start(edition)
+    assert session.site.wait_result("frozen:page", 30) is False
+    assert session.site.wait_result("frozen:frame", 30) is False

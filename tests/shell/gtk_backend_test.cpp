@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -30,6 +32,40 @@ bool step_until(Predicate done, std::chrono::seconds limit = std::chrono::second
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+// Runs `body` in the page as an async function, started as a user gesture would be; its
+// answer as text.
+std::string run_in_page(WebKitWebView* view, const std::string& body) {
+    struct Call {
+        bool done = false;
+        std::string answer;
+    } call;
+    auto cancel = adopt(g_cancellable_new());
+    webkit_web_view_call_async_javascript_function(
+        view, body.c_str(), -1, nullptr, nullptr, nullptr, cancel.get(),
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* call = static_cast<Call*>(data);
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+                WEBKIT_WEB_VIEW(source), result, &error);
+            if (value != nullptr) {
+                GCharPtr text(jsc_value_to_string(value));
+                call->answer = text.get();
+                g_object_unref(value);
+            } else {
+                call->answer = std::string("error: ") + error->message;
+                g_error_free(error);
+            }
+            call->done = true;
+        },
+        &call);
+    if (!step_until([&] { return call.done; })) {
+        g_cancellable_cancel(cancel.get());  // the callback still runs, and must find `call`
+        step_until([&] { return call.done; });
+        return "no answer";
+    }
+    return call.answer;
 }
 
 class GtkBackendTest : public ::testing::Test {
@@ -162,6 +198,121 @@ TEST_F(GtkBackendTest, BuildsAHiddenWindowWhoseWebViewAnswersFromAnyThread) {
     EXPECT_EQ(shell->find_webview("main"), nullptr);
     EXPECT_FALSE(main->window->show().ok()) << "a handle outlives its window";
     EXPECT_FALSE(main->webview->current_url().ok());
+}
+
+// Each page reports through its address, which the test reads as the shell does.
+constexpr const char* kFreezeProbePage = R"(<!doctype html>
+<script>
+  var inTop = Object.isFrozen(Object.prototype);
+  var bridge = typeof window.__SHELL_INTERNALS__;
+  addEventListener("message", function (event) {
+    location.hash = "top=" + inTop + ";frame=" + event.data + ";bridge=" + bridge;
+  });
+</script>
+<iframe src="frame.html"></iframe>
+)";
+constexpr const char* kFreezeProbeFrame = R"(<!doctype html>
+<script>parent.postMessage(String(Object.isFrozen(Object.prototype)), "*");</script>
+)";
+
+TEST_F(GtkBackendTest, PrototypeFreezingSettingDecidesWhatPageScriptsSee) {
+    const auto pages = std::filesystem::path(data_home) / "freeze-probe";
+    std::filesystem::create_directories(pages);
+    std::ofstream(pages / "page.html") << kFreezeProbePage;
+    std::ofstream(pages / "frame.html") << kFreezeProbeFrame;
+    auto page = Url::parse("file://" + (pages / "page.html").string());
+    ASSERT_TRUE(page.has_value());
+
+    struct Case {
+        bool freeze;
+        const char* seen;
+    };
+    for (const Case& c : {Case{true, "#top=true;frame=true;bridge=object"},
+                          Case{false, "#top=false;frame=false;bridge=object"}}) {
+        SCOPED_TRACE(c.freeze ? "freezing on" : "freezing off");
+        auto context = build_app_context(built_in_page_table(), desktop_edition());
+        ASSERT_TRUE(context.ok()) << context.error();
+        context->settings.app.security.freeze_prototype = c.freeze;
+        auto shell = std::make_shared<GtkShell>(std::move(*context), ApplicationBuilder{});
+        WindowSettings entry;
+        entry.label = "main";
+        entry.url = WindowUrl::custom(*page);
+        auto builder = shell->window_builder(entry);
+        ASSERT_TRUE(builder.ok());
+        builder->visible(false);
+        auto main = shell->build_window(std::move(*builder));
+        ASSERT_TRUE(main.ok()) << main.error();
+
+        std::string seen;
+        EXPECT_TRUE(step_until([&] {
+            auto url = main->webview->current_url();
+            seen = url.ok() ? url->hash() : "";
+            return !seen.empty();
+        })) << "the page reports";
+        EXPECT_EQ(seen, c.seen);
+        ASSERT_TRUE(main->window->destroy().ok());
+    }
+}
+
+TEST_F(GtkBackendTest, ScreenCaptureNeverReachesTheHandlerAsCameraOrMicrophone) {
+    auto context = build_app_context(built_in_page_table(), desktop_edition());
+    ASSERT_TRUE(context.ok()) << context.error();
+    auto shell = std::make_shared<GtkShell>(std::move(*context), ApplicationBuilder{});
+    WindowSettings entry;
+    entry.label = "main";
+    entry.url = WindowUrl::app("index.html");
+    bool loaded = false;
+    std::vector<PermissionKind> asked;
+    auto builder = shell->window_builder(entry);
+    ASSERT_TRUE(builder.ok());
+    // Grants the camera and the microphone, as the program does on the service's pages.
+    builder->visible(false)
+        .on_page_load([&](const std::shared_ptr<WebView>&, const Url&, LoadStage stage) {
+            if (stage == LoadStage::Finished) loaded = true;
+        })
+        .on_permission_request([&](const std::shared_ptr<WebView>&, PermissionKind kind) {
+            asked.push_back(kind);
+            return kind == PermissionKind::Other ? PermissionAnswer::Default
+                                                 : PermissionAnswer::Allow;
+        });
+    auto main = shell->build_window(std::move(*builder));
+    ASSERT_TRUE(main.ok()) << main.error();
+    auto* window = std::dynamic_pointer_cast<GtkShellWindow>(main->window)->widget();
+    auto* view = WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(window)));
+    // The engine's stand-in devices: a camera, a microphone, a screen and a window.
+    webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(view), TRUE);
+    ASSERT_TRUE(step_until([&] { return loaded; }));
+    // The engine holds capture back until the page is shown and has the focus.
+    ASSERT_TRUE(main->window->show().ok());
+    ASSERT_TRUE(step_until([&] {
+        return run_in_page(view, "return document.visibilityState + ' ' + document.hasFocus();") ==
+               "visible true";
+    }));
+
+    struct Case {
+        const char* call;
+        PermissionKind kind;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"getDisplayMedia({video: true})", PermissionKind::Other, "NotAllowedError"},
+        {"getDisplayMedia({video: true, audio: true})", PermissionKind::Other, "NotAllowedError"},
+        {"getUserMedia({video: true})", PermissionKind::Camera, "granted"},
+        {"getUserMedia({audio: true})", PermissionKind::Microphone, "granted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        asked.clear();
+        const std::string answer =
+            run_in_page(view, std::string("return await navigator.mediaDevices.") + c.call +
+                                  ".then(function (stream) {"
+                                  "  stream.getTracks().forEach(function (t) { t.stop(); });"
+                                  "  return 'granted';"
+                                  "}, function (error) { return error.name; });");
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(asked, std::vector<PermissionKind>{c.kind});
+    }
+    ASSERT_TRUE(main->window->destroy().ok());
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include "shell/gtk/gtk_shell.h"
 #include "shell/gtk/main_frame_filter.h"
 #include "shell/gtk/main_frame_navigation.h"
+#include "shell/gtk/permission_kind.h"
 #include "shell/main_frame_rules.h"
 #include "shell/page_bridge.h"
+#include "shell/shell_scripts.h"
 
 namespace corvela::gtk {
 
@@ -20,25 +22,6 @@ GdkRGBA rgba(const Color& color) {
 std::optional<Url> parse_uri(const char* uri) {
     if (uri == nullptr) return std::nullopt;
     return Url::parse(uri);
-}
-
-PermissionKind permission_kind(WebKitPermissionRequest* request) {
-    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
-        auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
-        if (webkit_user_media_permission_is_for_video_device(media)) return PermissionKind::Camera;
-        if (webkit_user_media_permission_is_for_audio_device(media)) {
-            return PermissionKind::Microphone;
-        }
-    }
-    return PermissionKind::Other;
-}
-
-std::optional<PermissionKind> permission_kind(const char* name) {
-    if (name == nullptr) return std::nullopt;
-    std::string_view text(name);
-    if (text == "microphone") return PermissionKind::Microphone;
-    if (text == "camera") return PermissionKind::Camera;
-    return std::nullopt;
 }
 
 // An address the rule list stopped in the main frame, handed to the navigation handler.
@@ -119,8 +102,11 @@ GtkWidget* GtkShellWebView::create(WebKitWebContext* context, const WindowBuilde
         webkit_user_content_manager_add_script(content.get(), script);
         webkit_user_script_unref(script);
     };
-    // The shell's own scripts first: the bridge, then the components', then the window's.
-    add_script(bridge_script(shell->bridge_key()), true);
+    // The shell's own scripts first, then the components', then the window's.
+    for (const auto& script :
+         shell_page_scripts(shell->settings().app.security, shell->bridge_key())) {
+        add_script(script.source, script.main_frame_only);
+    }
     for (const auto& script : shell->component_scripts()) {
         add_script(script.source, script.main_frame_only);
     }
