@@ -64,10 +64,19 @@ Status write_all(int fd, std::span<const std::uint8_t> bytes) {
     return {};
 }
 
+int sync_to_disk(int fd) {
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 Status write_file_atomically(const std::filesystem::path& path,
                              std::span<const std::uint8_t> bytes) {
+    return write_file_atomically(path, bytes, sync_to_disk);
+}
+
+Status write_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                             const FileSync& sync) {
     const std::filesystem::path folder =
         path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     // A fresh name in the same folder, so no other writer holds it and the rename stays
@@ -86,7 +95,9 @@ Status write_file_atomically(const std::filesystem::path& path,
     if (!fd.valid()) return Err(io_error_text(errno));
     TemporaryFile temporary(temporary_name);
     if (auto written = write_all(fd.get(), bytes); !written) return written;
-    if (::fsync(fd.get()) != 0) return Err(io_error_text(errno));
+    // The data must be on disk before the new name points at it, or a crash could leave the
+    // target empty; a failed flush keeps the old file.
+    if (int error = sync(fd.get()); error != 0) return Err(io_error_text(error));
     if (int error = fd.close(); error != 0) return Err(io_error_text(error));
     if (::rename(temporary.path().c_str(), path.c_str()) != 0) return Err(io_error_text(errno));
     temporary.keep();
