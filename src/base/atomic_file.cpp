@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -111,24 +112,36 @@ Status write_file_atomically(const std::filesystem::path& path, std::string_view
 
 Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path,
                                                   std::size_t max_bytes) {
+    auto prefix = read_file_prefix(path, max_bytes);
+    if (!prefix) return Err(std::move(prefix).error());
+    if (!prefix->complete) {
+        return Err("file " + path.string() + " is larger than " + std::to_string(max_bytes) +
+                   " bytes");
+    }
+    return std::move(prefix->bytes);
+}
+
+Result<FilePrefix> read_file_prefix(const std::filesystem::path& path, std::size_t max_bytes) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) return Err(io_error_text(errno));
-    std::vector<std::uint8_t> bytes;
+    FilePrefix prefix;
     std::uint8_t buffer[64 * 1024];
-    while (true) {
-        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+    // One byte past the limit tells a longer file from one of exactly `max_bytes`.
+    while (prefix.bytes.size() <= max_bytes) {
+        const std::size_t wanted = std::min(sizeof buffer, max_bytes + 1 - prefix.bytes.size());
+        const ssize_t count = ::read(fd.get(), buffer, wanted);
         if (count < 0) {
             if (errno == EINTR) continue;
             return Err(io_error_text(errno));
         }
         if (count == 0) break;
-        if (bytes.size() + static_cast<std::size_t>(count) > max_bytes) {
-            return Err("file " + path.string() + " is larger than " + std::to_string(max_bytes) +
-                       " bytes");
-        }
-        bytes.insert(bytes.end(), buffer, buffer + count);
+        prefix.bytes.insert(prefix.bytes.end(), buffer, buffer + count);
     }
-    return bytes;
+    if (prefix.bytes.size() > max_bytes) {
+        prefix.bytes.resize(max_bytes);
+        prefix.complete = false;
+    }
+    return prefix;
 }
 
 }  // namespace corvela

@@ -33,4 +33,13 @@ Status write_file_atomically(const std::filesystem::path& path, std::span<const 
 Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path,
                                                   std::size_t max_bytes);
 
+// The first bytes of a file, and whether they are all of it.
+struct FilePrefix {
+    std::vector<std::uint8_t> bytes;
+    bool complete = true;
+};
+
+// Reads at most `max_bytes` from the start of the file; a longer file is no error.
+Result<FilePrefix> read_file_prefix(const std::filesystem::path& path, std::size_t max_bytes);
+
 }  // namespace corvela
