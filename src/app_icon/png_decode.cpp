@@ -83,17 +83,38 @@ std::string describe_header_fault(const HeaderFields& h) {
     return "Unknown interlace method " + std::to_string(h.interlace) + ".";
 }
 
+std::string appears_twice(const png::ChunkType& type) {
+    return "Chunk " + png::describe_chunk_type(type) + " must appear at most once.";
+}
+
+// A second palette before the image data. The library takes it without complaint (the last
+// one wins), but a file with two palettes is malformed: which one holds the colours is
+// anybody's guess.
+bool has_second_palette(const std::vector<png::Chunk>& chunks) {
+    bool seen = false;
+    for (const png::Chunk& chunk : chunks) {
+        if (chunk.type == png::IDAT) break;
+        if (chunk.type != png::PLTE) continue;
+        if (seen) return true;
+        seen = true;
+    }
+    return false;
+}
+
 // The library says that a chunk before the image data is misplaced, but not which one.
 std::string describe_misplaced_chunk(const std::vector<png::Chunk>& chunks) {
     std::optional<png::ChunkType> companion;  // tRNS, bKGD or hIST, which belong after PLTE
+    bool palette_seen = false;
     for (std::size_t i = 1; i < chunks.size(); ++i) {
         const png::Chunk& chunk = chunks[i];
         if (chunk.type == png::IDAT) break;
-        if (chunk.type == png::IHDR) {
-            return "Chunk " + png::describe_chunk_type(chunk.type) + " must appear at most once.";
-        }
+        if (chunk.type == png::IHDR) return appears_twice(chunk.type);
         if (chunk.type == png::IEND) return "IDAT or fdAT chunk is missing.";
         const png::ChunkType type = chunk.type;
+        if (type == png::PLTE) {
+            if (palette_seen) return appears_twice(type);
+            palette_seen = true;
+        }
         if (type == png::ChunkType{'t', 'R', 'N', 'S'} ||
             type == png::ChunkType{'b', 'K', 'G', 'D'} ||
             type == png::ChunkType{'h', 'I', 'S', 'T'}) {
@@ -340,6 +361,7 @@ Result<RgbaPicture> decode_icon_png(std::span<const std::uint8_t> png) {
     if (const int code = spng_decode_chunks(ctx.get()); code != 0) {
         return bad_png(describe_failure(code, png, nullptr));
     }
+    if (has_second_palette(png::list_chunks(png))) return bad_png(appears_twice(png::PLTE));
     spng_ihdr ihdr{};
     if (const int code = spng_get_ihdr(ctx.get(), &ihdr); code != 0) {
         return bad_png(describe_failure(code, png, nullptr));

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -64,10 +65,19 @@ Status write_all(int fd, std::span<const std::uint8_t> bytes) {
     return {};
 }
 
+int sync_to_disk(int fd) {
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 Status write_file_atomically(const std::filesystem::path& path,
                              std::span<const std::uint8_t> bytes) {
+    return write_file_atomically(path, bytes, sync_to_disk);
+}
+
+Status write_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                             const FileSync& sync) {
     const std::filesystem::path folder =
         path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     // A fresh name in the same folder, so no other writer holds it and the rename stays
@@ -86,7 +96,9 @@ Status write_file_atomically(const std::filesystem::path& path,
     if (!fd.valid()) return Err(io_error_text(errno));
     TemporaryFile temporary(temporary_name);
     if (auto written = write_all(fd.get(), bytes); !written) return written;
-    if (::fsync(fd.get()) != 0) return Err(io_error_text(errno));
+    // The data must be on disk before the new name points at it, or a crash could leave the
+    // target empty; a failed flush keeps the old file.
+    if (int error = sync(fd.get()); error != 0) return Err(io_error_text(error));
     if (int error = fd.close(); error != 0) return Err(io_error_text(error));
     if (::rename(temporary.path().c_str(), path.c_str()) != 0) return Err(io_error_text(errno));
     temporary.keep();
@@ -100,24 +112,36 @@ Status write_file_atomically(const std::filesystem::path& path, std::string_view
 
 Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path,
                                                   std::size_t max_bytes) {
+    auto prefix = read_file_prefix(path, max_bytes);
+    if (!prefix) return Err(std::move(prefix).error());
+    if (!prefix->complete) {
+        return Err("file " + path.string() + " is larger than " + std::to_string(max_bytes) +
+                   " bytes");
+    }
+    return std::move(prefix->bytes);
+}
+
+Result<FilePrefix> read_file_prefix(const std::filesystem::path& path, std::size_t max_bytes) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) return Err(io_error_text(errno));
-    std::vector<std::uint8_t> bytes;
+    FilePrefix prefix;
     std::uint8_t buffer[64 * 1024];
-    while (true) {
-        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+    // One byte past the limit tells a longer file from one of exactly `max_bytes`.
+    while (prefix.bytes.size() <= max_bytes) {
+        const std::size_t wanted = std::min(sizeof buffer, max_bytes + 1 - prefix.bytes.size());
+        const ssize_t count = ::read(fd.get(), buffer, wanted);
         if (count < 0) {
             if (errno == EINTR) continue;
             return Err(io_error_text(errno));
         }
         if (count == 0) break;
-        if (bytes.size() + static_cast<std::size_t>(count) > max_bytes) {
-            return Err("file " + path.string() + " is larger than " + std::to_string(max_bytes) +
-                       " bytes");
-        }
-        bytes.insert(bytes.end(), buffer, buffer + count);
+        prefix.bytes.insert(prefix.bytes.end(), buffer, buffer + count);
     }
-    return bytes;
+    if (prefix.bytes.size() > max_bytes) {
+        prefix.bytes.resize(max_bytes);
+        prefix.complete = false;
+    }
+    return prefix;
 }
 
 }  // namespace corvela

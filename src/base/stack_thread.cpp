@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <string>
+
 #include "base/io_error.h"
 
 namespace corvela {
@@ -24,26 +26,35 @@ class ThreadAttributes {
     int status_ = 0;
 };
 
-void* run_body(void* body) {
-    (*static_cast<const std::function<void()>*>(body))();
+struct NamedBody {
+    std::string name;
+    const std::function<void()>& body;
+};
+
+void* run_body(void* start) {
+    const auto& named = *static_cast<const NamedBody*>(start);
+    // Named from inside: the name is in place before the body runs. A name the system
+    // refuses only costs the label.
+    (void)pthread_setname_np(pthread_self(), named.name.c_str());
+    named.body();
     return nullptr;
 }
 
 }  // namespace
 
-Status run_on_thread_with_stack(std::size_t stack_bytes, const std::function<void()>& body) {
+Status run_on_thread_with_stack(std::size_t stack_bytes, std::string_view name,
+                                const std::function<void()>& body) {
+    NamedBody start{std::string(name.substr(0, kMaxThreadNameBytes)), body};
     ThreadAttributes attributes;
     if (int error = attributes.init_status(); error != 0) return Err(io_error_text(error));
     if (int error = pthread_attr_setstacksize(attributes.get(), stack_bytes); error != 0) {
         return Err(io_error_text(error));
     }
     pthread_t thread;
-    if (int error = pthread_create(&thread, attributes.get(), run_body,
-                                   const_cast<std::function<void()>*>(&body));
-        error != 0) {
+    if (int error = pthread_create(&thread, attributes.get(), run_body, &start); error != 0) {
         return Err(io_error_text(error));
     }
-    // The body lives in the caller's frame, so the thread is always joined before return.
+    // The body and its name live in this frame, so the thread is always joined before return.
     if (int error = pthread_join(thread, nullptr); error != 0) return Err(io_error_text(error));
     return {};
 }

@@ -88,4 +88,19 @@ std::string_view trim_white_space(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
+std::string_view drop_cut_character(std::string_view text) {
+    // A character is at most four bytes: look back over up to three continuation bytes.
+    std::size_t lead = text.size();
+    for (int back = 0;
+         back < 3 && lead > 0 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80;
+         ++back) {
+        --lead;
+    }
+    if (lead == 0) return text;
+    --lead;
+    const auto byte = static_cast<unsigned char>(text[lead]);
+    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    return text.size() - lead < length ? text.substr(0, lead) : text;
+}
+
 }  // namespace corvela::utf8

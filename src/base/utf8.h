@@ -32,4 +32,9 @@ bool is_white_space(char32_t code_point);
 // The text without leading and trailing White_Space characters.
 std::string_view trim_white_space(std::string_view text);
 
+// For text cut after a number of bytes: the text without its last character when that one is
+// cut short (a lead byte with fewer of its continuation bytes than it announces). Any other
+// ill-formed bytes stay for the caller to judge.
+std::string_view drop_cut_character(std::string_view text);
+
 }  // namespace corvela::utf8

@@ -57,8 +57,9 @@ Result<AppContext> context_creation_thread(BuiltInPageTable pages,
                                            const EditionDeclaration& edition,
                                            const DefaultIconLoader& load_icon) {
     std::optional<Result<AppContext>> built;
-    auto started = run_on_thread_with_stack(
-        kContextThreadStack, [&] { built.emplace(build_app_context(pages, edition, load_icon)); });
+    auto started = run_on_thread_with_stack(kContextThreadStack, kContextThreadName, [&] {
+        built.emplace(build_app_context(pages, edition, load_icon));
+    });
     if (!started) return Err("unable to create thread with 8MiB stack: " + started.error());
     return std::move(*built);
 }

@@ -36,10 +36,12 @@ Result<AppContext> build_app_context(BuiltInPageTable pages, const EditionDeclar
 
 // The stack of the thread that builds the context.
 inline constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
+// Its name, as thread listings and debuggers show it.
+inline constexpr const char* kContextThreadName = "corvela-context";
 
-// Runs build_app_context on a thread with an 8 MiB stack and waits for it. Fails with
-// "unable to create thread with 8MiB stack: <system error>" when the thread cannot start,
-// or with the build's own error.
+// Runs build_app_context on a thread named kContextThreadName with an 8 MiB stack and waits
+// for it. Fails with "unable to create thread with 8MiB stack: <system error>" when the
+// thread cannot start, or with the build's own error.
 Result<AppContext> context_creation_thread(BuiltInPageTable pages,
                                            const EditionDeclaration& edition,
                                            const DefaultIconLoader& load_icon = {});

@@ -33,7 +33,7 @@ Result<nlohmann::json> parse_json_without_duplicate_keys(std::string_view text) 
     json value;
     try {
         value = json::parse(text.begin(), text.end(), watch);
-    } catch (const json::parse_error& error) {
+    } catch (const json::exception& error) {  // syntax errors, and numbers out of range
         return Err(std::string("invalid JSON: ") + error.what());
     }
     if (!duplicate.empty()) return Err("duplicate field `" + duplicate + "`");

@@ -157,9 +157,7 @@ Result<UpdaterSettings> read_updater_settings(const json& entry) {
 }
 
 Result<UpdaterSettings> read_updater_settings_text(std::string_view text) {
-    auto entry = parse_json_without_duplicate_keys(text);
-    if (!entry) return Err(std::move(entry).error());
-    return read_updater_settings(*entry);
+    return read_json_text(text, [](const json& entry) { return read_updater_settings(entry); });
 }
 
 }  // namespace corvela

@@ -77,6 +77,11 @@ Status check_component(std::string_view text, std::string_view component) {
     return {};
 }
 
+// A URL of `scheme` with `host`, as the URL parser reads it; none when either does not parse.
+std::optional<Url> url_with_host(std::string_view scheme, std::string_view host) {
+    return Url::parse(std::string(scheme) + "://" + std::string(host) + "/");
+}
+
 }  // namespace
 
 Result<UrlPattern> UrlPattern::compile(std::string_view source) {
@@ -114,7 +119,21 @@ Result<UrlPattern> UrlPattern::compile(std::string_view source) {
             return fail("hosts must be written out exactly");
         }
     }
-    pattern.hostname_ = lowered(host);
+    // Hosts compare as the URL parser serialises them, which depends on the scheme: a
+    // wildcard scheme may meet URLs of either kind.
+    if (pattern.protocol_.find('*') == std::string::npos) {
+        const auto url = url_with_host(pattern.protocol_, host);
+        if (!url) return fail("the host is not valid for the scheme");
+        (url->is_special() ? pattern.special_hostname_ : pattern.opaque_hostname_) =
+            url->hostname();
+    } else {
+        if (const auto url = url_with_host("https", host)) {
+            pattern.special_hostname_ = url->hostname();
+        }
+        if (const auto url = url_with_host("x-pattern", host)) {
+            pattern.opaque_hostname_ = url->hostname();
+        }
+    }
     if (colon != std::string_view::npos) {
         const std::string_view port = authority.substr(colon + 1);
         if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), is_digit) ||
@@ -154,7 +173,9 @@ bool UrlPattern::matches(const Url& url) const {
         return text.empty() ? text : text.substr(1);
     };
     // User names and passwords are never part of a pattern, so any matches.
-    return wildcard_match(protocol_, url.scheme()) && hostname_ == url.hostname() &&
+    const std::optional<std::string>& hostname =
+        url.is_special() ? special_hostname_ : opaque_hostname_;
+    return wildcard_match(protocol_, url.scheme()) && hostname == url.hostname() &&
            port_ == url.port() && wildcard_match(pathname_, url.pathname()) &&
            wildcard_match(search_, without_prefix(url.search())) &&
            wildcard_match(hash_, without_prefix(url.hash()));

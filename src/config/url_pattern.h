@@ -2,7 +2,10 @@
 // URL patterns as grants use them: the part of the WHATWG URL Pattern Standard
 // (https://urlpattern.spec.whatwg.org/) made of literal text and "*" wildcards, with exact
 // hosts. A pattern matches a parsed URL component by component, never by URL text prefix.
+// Its host compares in the form the URL parser gives a URL of the same scheme: lower-cased
+// and IDNA-mapped for special schemes, kept as written for the others.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,7 +32,11 @@ class UrlPattern {
     std::string source_;
     // Component patterns; "*" matches any run of characters.
     std::string protocol_;
-    std::string hostname_;
+    // The host as the URL parser serialises it for special schemes and for all others (as
+    // written, see compile); a literal scheme sets only its own kind, a wildcard one both.
+    // None matches no URL of that kind.
+    std::optional<std::string> special_hostname_;
+    std::optional<std::string> opaque_hostname_;
     std::string port_;
     std::string pathname_ = "*";
     std::string search_ = "*";

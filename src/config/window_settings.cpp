@@ -391,9 +391,7 @@ Result<WindowSettings> read_window_settings(const json& object) {
 }
 
 Result<WindowSettings> read_window_settings_text(std::string_view text) {
-    auto object = parse_json_without_duplicate_keys(text);
-    if (!object) return Err(std::move(object).error());
-    return read_window_settings(*object);
+    return read_json_text(text, [](const json& object) { return read_window_settings(object); });
 }
 
 Result<WindowSettings> main_window_settings() {

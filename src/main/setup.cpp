@@ -39,10 +39,13 @@ Status spawn_detached_thread(std::function<void()> body) {
 }
 
 std::optional<std::string> read_file_to_text(const std::filesystem::path& path) {
-    // Read on the event-loop thread at start: an outsized file must not hold the start up.
-    auto bytes = read_file_bytes(path, kMaxStoredTextBytes);
-    if (!bytes) return std::nullopt;
-    std::string text(bytes->begin(), bytes->end());
+    // Read on the event-loop thread at start: an outsized file must not hold the start up,
+    // so only its start is read, which is all a title shows anyway.
+    auto prefix = read_file_prefix(path, kMaxStoredTextBytes);
+    if (!prefix) return std::nullopt;
+    std::string text(prefix->bytes.begin(), prefix->bytes.end());
+    // The limit may fall inside a character: that character goes, the text stays.
+    if (!prefix->complete) text.resize(utf8::drop_cut_character(text).size());
     if (!utf8::is_valid(text)) return std::nullopt;
     return text;
 }

@@ -44,11 +44,11 @@ Status spawn_detached_thread(std::function<void()> body);
 // or a thread cannot be started.
 Status setup_main_window(SharedFlag in_test, const ShellHandle& shell, const SetupParts& parts);
 
-// The largest stored text file read at start (the stored title is at most 240 bytes).
+// How much of a stored text file is read at start (a stored title is at most 240 bytes).
 inline constexpr std::size_t kMaxStoredTextBytes = 64 * 1024;
 
-// The whole file as UTF-8 text; none when it is missing, unreadable, larger than
-// kMaxStoredTextBytes or not UTF-8.
+// The file as UTF-8 text, of a longer file its first kMaxStoredTextBytes bytes less a
+// character cut short there; none when it is missing, unreadable or not UTF-8.
 std::optional<std::string> read_file_to_text(const std::filesystem::path& path);
 
 }  // namespace corvela

@@ -37,6 +37,8 @@ constexpr const char* TEXT_CHUNK =
     "tEXt {critical: no, private: no, reserved: no, safe to copy: yes}";
 constexpr const char* HEADER_CHUNK =
     "IHDR {critical: yes, private: no, reserved: no, safe to copy: no}";
+constexpr const char* PALETTE_CHUNK =
+    "PLTE {critical: yes, private: no, reserved: no, safe to copy: no}";
 constexpr const char* DATA_CHUNK =
     "IDAT {critical: yes, private: no, reserved: no, safe to copy: no}";
 
@@ -137,6 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
               "appeared before IHDR chunk"),
         fails("second_header",
               std::string("bad PNG: Chunk ") + HEADER_CHUNK + " must appear at most once."),
+        fails("second_palette",
+              std::string("bad PNG: Chunk ") + PALETTE_CHUNK + " must appear at most once."),
         fails("no_image_data", "bad PNG: IDAT or fdAT chunk is missing."),
         fails("palette_missing", "bad PNG: Missing palette of indexed image."),
         fails("unknown_critical_chunk",

@@ -1,6 +1,9 @@
 #include "base/atomic_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <fstream>
@@ -80,6 +83,43 @@ TEST_F(AtomicFileTest, FailedRenameRemovesTheTemporaryFileAndKeepsTheTarget) {
     EXPECT_NE(status.error().find("(os error "), std::string::npos) << status.error();
     EXPECT_EQ(entries(), 1u);
     EXPECT_EQ(read_text(target / "inside"), "kept");
+}
+
+TEST_F(AtomicFileTest, TheDataIsSyncedBeforeTheRenameAndAFailedSyncKeepsTheTarget) {
+    const struct {
+        int sync_error;
+        std::string error;  // empty: the write succeeds
+    } cases[] = {{0, ""},
+                 {EIO, "Input/output error (os error 5)"},
+                 {ENOSPC, "No space left on device (os error 28)"}};
+    const fs::path file = folder_ / "title.txt";
+    const std::string_view text = "new, longer content";
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    for (const auto& c : cases) {
+        ASSERT_TRUE(write_file_atomically(file, std::string_view("old")).ok());
+        int calls = 0;
+        off_t synced_size = -1;
+        std::string target_at_sync;
+        auto status = write_file_atomically(file, bytes, [&](int fd) {
+            ++calls;
+            struct stat written {};
+            if (::fstat(fd, &written) == 0) synced_size = written.st_size;
+            target_at_sync = read_text(file);
+            return c.sync_error;
+        });
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(synced_size, static_cast<off_t>(bytes.size()));
+        EXPECT_EQ(target_at_sync, "old");
+        EXPECT_EQ(entries(), 1u) << "a temporary file was left behind";
+        if (c.error.empty()) {
+            EXPECT_TRUE(status.ok()) << status.error();
+            EXPECT_EQ(read_text(file), text);
+        } else {
+            ASSERT_FALSE(status.ok());
+            EXPECT_EQ(status.error(), c.error);
+            EXPECT_EQ(read_text(file), "old");
+        }
+    }
 }
 
 TEST_F(AtomicFileTest, ReadRefusesFilesOverTheLimit) {

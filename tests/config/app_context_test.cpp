@@ -1,5 +1,6 @@
 #include "config/app_context.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 
 #include <fstream>
@@ -101,6 +102,19 @@ TEST(ContextCreationThread, BuildsOnAThreadOfItsOwn) {
     ASSERT_TRUE(context.ok()) << context.error();
     EXPECT_EQ(*context, build(institute_edition()));
     EXPECT_EQ(kContextThreadStack, 8388608u);
+}
+
+TEST(ContextCreationThread, TheThreadCarriesItsName) {
+    char name[16] = "";
+    int read = -1;
+    const DefaultIconLoader loader = [&]() -> std::optional<IconImage> {
+        read = pthread_getname_np(pthread_self(), name, sizeof name);
+        return std::nullopt;
+    };
+    auto context = context_creation_thread(built_in_page_table(), desktop_edition(), loader);
+    ASSERT_TRUE(context.ok()) << context.error();
+    ASSERT_EQ(read, 0);
+    EXPECT_STREQ(name, "corvela-context");
 }
 
 TEST(ContextCreationThread, BuildFailureIsPassedOn) {

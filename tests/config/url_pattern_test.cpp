@@ -48,6 +48,19 @@ TEST(UrlPattern, MatchesComponentByComponent) {
         {"*://quorlen.com/*", "http://quorlen.com/x", true},
         {"http*://quorlen.com/*", "https://quorlen.com/x", true},
         {"HTTPS://Quorlen.COM/*", "https://quorlen.com/x", true},
+        // Hosts compare in the form the URL parser gives them for the scheme: special
+        // schemes fold case and write IPv4 numbers in dotted decimal, other schemes keep the
+        // host as written.
+        {"p://Q/", "p://Q/", true},
+        {"p://Q/", "p://q/", false},
+        {"p://q/", "p://Q/", false},
+        {"P://Quorlen.com/*", "p://Quorlen.com/x", true},
+        {"*://Q/*", "p://Q/x", true},
+        {"*://Q/*", "https://q/x", true},
+        {"*://Q/*", "p://q/x", false},
+        {"https://0x7f.1/*", "https://127.0.0.1/", true},
+        {"p://0x7f.1/*", "p://0x7f.1/", true},
+        {"p://0x7f.1/*", "p://127.0.0.1/", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(matches(c.pattern, c.url), c.match) << c.pattern << " vs " << c.url;
@@ -55,13 +68,16 @@ TEST(UrlPattern, MatchesComponentByComponent) {
 }
 
 TEST(UrlPattern, RefusesSyntaxItDoesNotBuild) {
-    for (const char* text :
-         {"", "quorlen.com/*", "https://", "https:///x", "https://*.quorlen.com/*",
-          "https://quorlen.com", "https://quorlen.com/:id", "https://quorlen.com/(.*)",
-          "https://quorlen.com/{x}?", "https://quorlen.com/a+", "https://user@quorlen.com/*",
-          "https://quorlen.com:99999/*", "https://quorlen.com:/*", "https://quorlen.com/a b",
-          "https://quorlen.com/%zz", "https://quorlen.com/./x", "https://quorlen.com/\\*",
-          "https://[::1]/*", "https://quorlen.com/*?a?b"}) {
+    const char* const texts[] = {
+        "", "quorlen.com/*", "https://", "https:///x", "https://*.quorlen.com/*",
+        "https://quorlen.com", "https://quorlen.com/:id", "https://quorlen.com/(.*)",
+        "https://quorlen.com/{x}?", "https://quorlen.com/a+", "https://user@quorlen.com/*",
+        "https://quorlen.com:99999/*", "https://quorlen.com:/*", "https://quorlen.com/a b",
+        "https://quorlen.com/%zz", "https://quorlen.com/./x", "https://quorlen.com/\\*",
+        "https://[::1]/*", "https://quorlen.com/*?a?b",
+        // Hosts the URL parser refuses for the scheme.
+        "https://1.2.3.256/*", "http://xn--a/*"};
+    for (const char* text : texts) {
         EXPECT_FALSE(UrlPattern::compile(text).ok()) << text;
     }
 }

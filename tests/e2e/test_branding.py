@@ -162,3 +162,16 @@ def test_a_restart_brings_back_icon_and_title_and_a_reset_removes_the_icon(sessi
     assert session.window_icon(win) == [bundle_icon()]
     assert icon_files(data) == []
     assert icon_lines(session) == []
+
+
+def test_a_long_stored_title_shows_its_first_60_characters_at_start(session):
+    data = session.data_dir("institute")
+    data.mkdir(parents=True, exist_ok=True)
+    # 70 KiB, with a two-byte character across the 64 KiB that the start reads.
+    stored = ("N" + "\u00e9" * (70 * 1024 // 2)).encode()
+    assert stored[64 * 1024 - 1:64 * 1024 + 1] == "\u00e9".encode()
+    (data / "app-title.txt").write_bytes(stored)
+    win = start(session, [])
+    wait_until(lambda: session.window_title(win) == "N" + "\u00e9" * 59, 15,
+               message="the stored title's first 60 characters")
+    assert (data / "app-title.txt").read_bytes() == stored

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app_icon/window_title.h"
 #include "config/app_context.h"
 #include "config/build_settings.h"
 #include "fake_shell.h"
@@ -169,6 +170,39 @@ TEST_F(SetupTest, AMissingOrUnreadableTitleFileKeepsTheEntrysTitle) {
     std::filesystem::remove(bad);
 }
 
+TEST_F(SetupTest, ALongTitleFileShowsItsFirstSixtyCodePointsAsAShortOneDoes) {
+    title_file = std::filesystem::path(::testing::TempDir()) / "app-title.txt";
+    auto shell = make_shell(institute_edition());
+    // Repeats `unit` after `lead` to 70 KiB; each of the last three puts a character across
+    // the read limit.
+    const auto long_text = [](std::string lead, const std::string& unit) {
+        while (lead.size() < 70 * 1024) lead += unit;
+        return lead;
+    };
+    const auto repeat = [](std::string lead, const std::string& unit, int count) {
+        for (int i = 0; i < count; ++i) lead += unit;
+        return lead;
+    };
+    const struct {
+        std::string content;
+        std::string title;
+    } cases[] = {
+        {long_text("", "Kings College "), repeat("", "Kings College ", 4) + "King"},
+        {long_text("x", "\u00e9"), repeat("x", "\u00e9", 59)},
+        {long_text("", "\u20ac"), repeat("", "\u20ac", 60)},
+        {long_text("ab", "\U0001F600"), repeat("ab", "\U0001F600", 58)},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(*title_file, std::ios::binary | std::ios::trunc) << c.content;
+        log.clear();
+        SetupParts parts = logging_parts();
+        parts.sanitize_window_title = app_icon::sanitize_window_title;
+        ASSERT_TRUE(setup_main_window(make_shared_flag(), shell, parts).ok());
+        EXPECT_NE(std::find(log.begin(), log.end(), "title " + c.title), log.end()) << c.title;
+    }
+    std::filesystem::remove(*title_file);
+}
+
 TEST_F(SetupTest, AWindowThatCannotBeBuiltIsSetupsErrorAndStartsNoThread) {
     auto shell = make_shell(desktop_edition());
     shell->fail_build = true;
@@ -187,12 +221,36 @@ TEST(ReadFileToText, GivesUtf8TextOrNothing) {
     EXPECT_EQ(read_file_to_text(dir / "absent.txt"), std::nullopt);
 }
 
-TEST(ReadFileToText, RefusesAnOutsizedFile) {
+TEST(ReadFileToText, ReadsAnOutsizedFileUpToTheLimitAndNeverHalfACharacter) {
     const auto dir = std::filesystem::path(::testing::TempDir());
-    std::ofstream(dir / "limit.txt", std::ios::binary) << std::string(kMaxStoredTextBytes, 'a');
-    std::ofstream(dir / "over.txt", std::ios::binary) << std::string(kMaxStoredTextBytes + 1, 'a');
-    EXPECT_EQ(read_file_to_text(dir / "limit.txt"), std::string(kMaxStoredTextBytes, 'a'));
-    EXPECT_EQ(read_file_to_text(dir / "over.txt"), std::nullopt);
+    const std::size_t limit = kMaxStoredTextBytes;
+    const std::string a(limit, 'a');
+    const struct {
+        std::string name;
+        std::string content;
+        std::optional<std::string> text;
+    } cases[] = {
+        {"limit", a, a},
+        {"one-over", a + "b", a},
+        // A character that ends exactly at the limit stays whole.
+        {"whole-at-limit", a.substr(2) + "\u00e9" + "b", a.substr(2) + "\u00e9"},
+        // A two-, three- and four-byte character across the limit is left out entirely.
+        {"cut-2", a.substr(1) + "\u00e9", a.substr(1)},
+        {"cut-3-after-1", a.substr(1) + "\u20ac", a.substr(1)},
+        {"cut-3-after-2", a.substr(2) + "\u20ac", a.substr(2)},
+        {"cut-4-after-3", a.substr(3) + "\U0001F600", a.substr(3)},
+        // Bytes that are not UTF-8 inside the prefix still refuse the file.
+        {"bad-before-limit", "caf\xe9" + a, std::nullopt},
+        {"stray-continuation-at-limit", a.substr(1) + "\x80" + "b", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(dir / c.name, std::ios::binary) << c.content;
+        const auto text = read_file_to_text(dir / c.name);
+        // Sizes only: the texts are 64 KiB long.
+        EXPECT_TRUE(text == c.text) << c.name << ": got " << (text ? text->size() : 0)
+                                    << " bytes, expected " << (c.text ? c.text->size() : 0);
+        std::filesystem::remove(dir / c.name);
+    }
 }
 
 }  // namespace

@@ -56,6 +56,34 @@ TEST(PageBridge, KeyComparisonIsWholeAndExact) {
     EXPECT_FALSE(bridge_key_matches("abcd", ""));
 }
 
+TEST(PageBridge, AKeyOfTheRightLengthThatDiffersAnywhereIsRefused) {
+    const std::string key = new_bridge_key();
+    // The key with the characters at `places` changed; the last one is always kept.
+    const auto changed_at = [&key](std::initializer_list<std::size_t> places) {
+        std::string other = key;
+        for (std::size_t at : places) other[at] = other[at] == '0' ? '1' : '0';
+        return other;
+    };
+    const std::size_t middle = key.size() / 2;
+    const struct {
+        const char* where;
+        std::string given;
+    } cases[] = {
+        {"first", changed_at({0})},
+        {"second", changed_at({1})},
+        {"middle", changed_at({middle})},
+        {"last but one", changed_at({key.size() - 2})},
+        {"first and middle", changed_at({0, middle})},
+        {"all but the last", std::string(key.size() - 1, key[0] == 'f' ? 'e' : 'f') + key.back()},
+    };
+    ASSERT_TRUE(bridge_key_matches(key, key));
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.given.size(), key.size()) << c.where;
+        ASSERT_EQ(c.given.back(), key.back()) << c.where;
+        EXPECT_FALSE(bridge_key_matches(key, c.given)) << c.where;
+    }
+}
+
 TEST(PageBridge, RepliesCarryTheValueOrTheRefusal) {
     EXPECT_EQ(nlohmann::json::parse(bridge_reply_text(nlohmann::json(nullptr))),
               (nlohmann::json{{"ok", true}, {"value", nullptr}}));

@@ -312,6 +312,9 @@ def fixtures():
     yield "chunk_before_header", \
         SIGNATURE + chunk(b"gAMA", struct.pack(">I", 45455)) + good[8:], None
     yield "second_header", SIGNATURE + ihdr(s, s, 8, 2) + ihdr(s, s, 8, 2) + good[33:], None
+    yield "second_palette", \
+        png(ihdr(s, s, 8, 3), image_data(px2, s, s, 8, 3),
+            [plte_chunk(palette), plte_chunk(palette[::-1])]), None
     yield "no_image_data", SIGNATURE + ihdr(s, s, 8, 2) + iend(), None
     yield "palette_missing", png(ihdr(s, s, 8, 3), image_data(px2, s, s, 8, 3)), None
     yield "unknown_critical_chunk", png(ihdr(s, s, 8, 2), raw, [chunk(b"CRIT", b"data")]), None
