@@ -24,13 +24,13 @@ std::optional<Url> parse_uri(const char* uri) {
     return Url::parse(uri);
 }
 
-// An address the rule list stopped in the main frame, handed to the navigation handler.
-// After a redirect the engine names the address the load started from, an on-site one;
-// the address it was sent on to, the one stopped, showed only as the frame's address
-// while the load went on, so those are asked too, newest first. True when one was
-// handed elsewhere.
-bool hand_over_blocked_load(const NavigationHandler& navigation, const char* failed_uri,
-                            const std::vector<std::string>& later_uris) {
+// A failed main-frame load's address, handed to the navigation handler. After a redirect
+// the engine names the address the load started from, an on-site one; the address it was
+// sent on to, the one that failed (stopped by the rule list, or one the engine cannot show),
+// showed only as the frame's address while the load went on, so those are asked too,
+// newest first. True when one was handed elsewhere.
+bool hand_over_failed_load(const NavigationHandler& navigation, const char* failed_uri,
+                           const std::vector<std::string>& later_uris) {
     if (!navigation) return false;
     if (auto target = parse_uri(failed_uri); target && !navigation(*target)) return true;
     for (auto uri = later_uris.rbegin(); uri != later_uris.rend(); ++uri) {
@@ -67,9 +67,7 @@ GtkWidget* open_engine_popup(WebKitWebView* opener, const NavigationHandler& nav
         to_callback([](WebKitWebView* popup, WebKitLoadEvent, const char* uri, GError* error,
                        gpointer handler) -> gboolean {
             if (!is_blocked_by_rule_list(error)) return FALSE;
-            const char* shown = webkit_web_view_get_uri(popup);
-            return hand_over_blocked_load(*static_cast<NavigationHandler*>(handler), uri,
-                                          {shown != nullptr ? shown : ""});
+            return hand_over_failed_load(*static_cast<NavigationHandler*>(handler), uri, {});
         }),
         new NavigationHandler(navigation),
         [](gpointer handler, GClosure*) { delete static_cast<NavigationHandler*>(handler); },
@@ -324,16 +322,12 @@ gboolean GtkShellWebView::on_decide_policy(WebKitPolicyDecision* decision,
 }
 
 gboolean GtkShellWebView::on_load_failed(const char* uri, GError* error) {
-    if (is_blocked_by_rule_list(error)) {
-        // Nothing was sent; handed elsewhere, the page stays as it was, without the engine's
-        // error page or a history entry.
-        return hand_over_blocked_load(navigation_, uri, std::exchange(uris_during_load_, {}));
-    }
-    if (!navigation_ || !is_unshowable_load(error)) return FALSE;
-    auto target = parse_uri(uri);
-    if (!target || navigation_(*target)) return FALSE;
-    // Handed elsewhere: the page stays as it was, without the engine's error page.
-    return TRUE;
+    // The addresses this load passed through belong to it alone, however it ended.
+    const auto passed = std::exchange(uris_during_load_, {});
+    if (!is_unshowable_load(error)) return FALSE;
+    // Handed elsewhere, the page stays as it was, without the engine's error page or a
+    // history entry.
+    return hand_over_failed_load(navigation_, uri, passed);
 }
 
 GtkWidget* GtkShellWebView::on_create(WebKitNavigationAction* action) {

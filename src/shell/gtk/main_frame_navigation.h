@@ -7,8 +7,9 @@
 // every address the main frame is sent to:
 // - the response decision for the main frame's main resource, with the final address
 //   after any redirects (web addresses);
-// - the main frame's failed load, for addresses the engine cannot show itself (mail and
-//   telephone links, redirects to them, hosts it cannot reach).
+// - the main frame's failed load, for pages of other sites that the window's rule list
+//   stopped before any request (main_frame_filter.h), and for addresses the engine cannot
+//   show itself (mail and telephone links, redirects to them, hosts it cannot reach).
 
 #include <webkit2/webkit2.h>
 
