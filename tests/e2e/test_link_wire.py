@@ -48,7 +48,9 @@ def test_no_way_out_of_the_window_opens_a_connection(session, wire, program):
     session.start(program)
     done = session.site.wait_result("steps:done", 90)
     assert done.startswith(START + "/link-steps?"), done
-    assert session.wait_recorded_links(12, 30) == [
+    # Each handler is a process of its own: on a busy machine one may record before the one
+    # started just ahead of it, so the addresses are compared without their order.
+    assert sorted(session.wait_recorded_links(12, 30)) == sorted([
         f"https://{WATCHED}/clicked?q=1#f",
         f"http://{WATCHED}/plain",
         f"https://{WATCHED}/assigned",
@@ -61,7 +63,7 @@ def test_no_way_out_of_the_window_opens_a_connection(session, wire, program):
         f"https://app.{SERVICE_HOST}/other-subdomain",
         f"https://{WATCHED}/redirected?from=service",
         f"https://{WATCHED}/redirected?from=service",
-    ]
+    ])
     history = session.site.wait_result("steps:history", 10)
     assert history["end"] == history["start"], history
     # One window: no popup opened for the new-window cases, no error page took the page.
